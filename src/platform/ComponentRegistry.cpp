@@ -1,0 +1,219 @@
+#include "platform/ComponentRegistry.h"
+
+#include <unordered_map>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+namespace ml {
+namespace {
+
+std::unordered_map<std::string, ComponentRegistry::Factory>& Factories() {
+    static std::unordered_map<std::string, ComponentRegistry::Factory> factories;
+    static bool engineRegistered = false;
+    if (!engineRegistered) {
+        engineRegistered = true;
+        RegisterEngineComponents();
+    }
+    return factories;
+}
+
+// Thrown inside the loader only; turned into a warning and a skipped file.
+struct BadTemplate {
+    std::string reason;
+};
+
+}  // namespace
+
+void ComponentRegistry::Register(const std::string& typeName, Factory factory) {
+    Factories()[typeName] = std::move(factory);
+}
+
+std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName) {
+    auto& f = Factories();
+    auto it = f.find(typeName);
+    return it == f.end() ? nullptr : it->second();
+}
+
+bool ComponentRegistry::Knows(const std::string& typeName) { return Factories().count(typeName) > 0; }
+
+// ---------------------------------------------------------------- FieldReader
+
+void FieldReader::Warn(const std::string& what) const {
+    Log::Warning((loader_ ? loader_->source_ + ": " : std::string()) + context_ + ": " + what);
+}
+
+const Json* FieldReader::Field(const char* key, bool (*ok)(const Json&), const char* expected) {
+    if (!Has(key)) return nullptr;
+    const Json& v = fields_.at(key);
+    if (!ok(v)) {
+        Warn(std::string("field ") + key + " is not " + expected);
+        return nullptr;
+    }
+    return &v;
+}
+
+void FieldReader::Read(const char* key, bool& out) {
+    if (auto* v = Field(key, [](const Json& j) { return j.is_boolean(); }, "a boolean")) out = v->get<bool>();
+}
+
+void FieldReader::Read(const char* key, int& out) {
+    auto* v = Field(key, [](const Json& j) { return j.is_number_integer() || j.is_number_unsigned(); }, "an integer");
+    if (!v) return;
+    auto n = v->get<int64_t>();
+    if (n < INT32_MIN || n > INT32_MAX) Warn(std::string("field ") + key + " is out of range");
+    else out = static_cast<int>(n);
+}
+
+void FieldReader::Read(const char* key, float& out) {
+    if (auto* v = Field(key, [](const Json& j) { return j.is_number(); }, "a number")) out = v->get<float>();
+}
+
+void FieldReader::Read(const char* key, std::string& out) {
+    if (auto* v = Field(key, [](const Json& j) { return j.is_string(); }, "a text")) out = v->get<std::string>();
+}
+
+namespace {
+bool NumberArray(const Json& j, size_t minSize, size_t maxSize) {
+    if (!j.is_array() || j.size() < minSize || j.size() > maxSize) return false;
+    for (auto& e : j)
+        if (!e.is_number()) return false;
+    return true;
+}
+}  // namespace
+
+void FieldReader::Read(const char* key, Vector2& out) {
+    if (auto* v = Field(key, [](const Json& j) { return NumberArray(j, 2, 2); }, "[x, y]"))
+        out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+}
+
+void FieldReader::Read(const char* key, Vector3& out) {
+    if (auto* v = Field(key, [](const Json& j) { return NumberArray(j, 2, 3); }, "[x, y, z]"))
+        out = {(*v)[0].get<float>(), (*v)[1].get<float>(), v->size() > 2 ? (*v)[2].get<float>() : 0.f};
+}
+
+void FieldReader::Read(const char* key, Color& out) {
+    if (auto* v = Field(key, [](const Json& j) { return NumberArray(j, 3, 4); }, "[r, g, b, a]"))
+        out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(), v->size() > 3 ? (*v)[3].get<float>() : 1.f};
+}
+
+void FieldReader::Read(const char* key, std::vector<std::vector<Vector2>>& out) {
+    auto* v = Field(key, [](const Json& j) {
+        if (!j.is_array()) return false;
+        for (auto& path : j) {
+            if (!path.is_array()) return false;
+            for (auto& p : path)
+                if (!NumberArray(p, 2, 2)) return false;
+        }
+        return true;
+    }, "a list of outlines");
+    if (!v) return;
+    out.clear();
+    for (auto& path : *v) {
+        std::vector<Vector2> pts;
+        pts.reserve(path.size());
+        for (auto& p : path) pts.push_back({p[0].get<float>(), p[1].get<float>()});
+        out.push_back(std::move(pts));
+    }
+}
+
+bool FieldReader::RefPath(const char* key, std::string& path) {
+    auto* v = Field(key, [](const Json& j) { return j.is_object() && j.contains("ref") && j["ref"].is_string(); },
+                    "{\"ref\": \"path\"}");
+    if (!v) return false;
+    path = (*v)["ref"].get<std::string>();
+    return true;
+}
+
+void FieldReader::Defer(const std::string& path, const char* key, std::function<bool(GameObject*)> bind) {
+    if (!loader_) {
+        Warn(std::string("reference ") + key + " cannot be resolved here");
+        return;
+    }
+    loader_->refs_.push_back({path, context_ + "." + key, std::move(bind)});
+}
+
+// ---------------------------------------------------------------- TemplateLoader
+
+GameObject* TemplateLoader::ReadObject(const Json& node, Transform* parent, const std::string& path) {
+    if (!node.is_object()) throw BadTemplate{path + ": an object must be a JSON object"};
+    if (!node.contains("name") || !node["name"].is_string()) throw BadTemplate{path + ": object without a name"};
+    std::string name = node["name"].get<std::string>();
+    std::string here = path.empty() ? name : path + "/" + name;
+    GameObject* g = parent ? Engine::Get().CreateObject(name, parent) : Engine::Get().CreateTemplate(name);
+    if (!parent) root_ = g;
+
+    FieldReader fr(node, here, this);
+    bool active = true;
+    fr.Read("active", active);
+    g->SetActive(active);
+    fr.Read("position", g->transform().localPosition);
+    fr.Read("rotation", g->transform().localRotation);
+    fr.Read("scale", g->transform().localScale);
+
+    if (node.contains("components")) {
+        const Json& comps = node["components"];
+        if (!comps.is_array()) throw BadTemplate{here + ": components must be a list"};
+        for (const Json& c : comps) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                throw BadTemplate{here + ": component without a type"};
+            std::string type = c["type"].get<std::string>();
+            auto component = ComponentRegistry::Create(type);
+            if (!component) {
+                Log::Warning(source_ + ": " + here + ": unknown component type " + type + ", skipped");
+                continue;
+            }
+            static const Json empty = Json::object();
+            const Json& fields = c.contains("fields") ? c["fields"] : empty;
+            if (!fields.is_object()) throw BadTemplate{here + ": fields of " + type + " must be an object"};
+            FieldReader reader(fields, here + " " + type, this);
+            component->ReadFields(reader);
+            g->Attach(std::move(component));
+        }
+    }
+    if (node.contains("children")) {
+        const Json& children = node["children"];
+        if (!children.is_array()) throw BadTemplate{here + ": children must be a list"};
+        // Paths of references are relative to the root, so the root's name is not part of them.
+        for (const Json& child : children) ReadObject(child, &g->transform(), parent ? here : std::string());
+    }
+    return g;
+}
+
+GameObject* TemplateLoader::Load(const std::string& text, const std::string& source) {
+    TemplateLoader loader;
+    loader.source_ = source;
+    GameObject* root = nullptr;
+    try {
+        Json doc = Json::parse(text);
+        if (!doc.is_object() || !doc.contains("root")) throw BadTemplate{"no root object"};
+        if (doc.contains("format") && (!doc["format"].is_number_integer() || doc["format"].get<int>() > 1))
+            throw BadTemplate{"unsupported format version"};
+        root = loader.ReadObject(doc["root"], nullptr, "");
+        loader.root_ = root;
+        for (auto& ref : loader.refs_) {
+            Transform* t = ref.path.empty() ? &root->transform() : root->transform().Find(ref.path);
+            if (!ref.bind(t ? t->GetGameObject() : nullptr))
+                Log::Warning(source + ": " + ref.context + ": reference \"" + ref.path + "\" not found");
+        }
+    } catch (const BadTemplate& e) {
+        Log::Warning("template " + source + " skipped: " + e.reason);
+        if (loader.root_) Engine::Get().Destroy(loader.root_);
+        return nullptr;
+    } catch (const std::exception& e) {
+        Log::Warning("template " + source + " skipped: " + e.what());
+        if (loader.root_) Engine::Get().Destroy(loader.root_);
+        return nullptr;
+    }
+    return root;
+}
+
+std::vector<GameObject*> TemplateLoader::LoadFolder(const std::string& folder) {
+    std::vector<GameObject*> out;
+    for (auto& asset : Resources::LoadAllText(folder))
+        if (GameObject* t = Load(asset.text, folder + "/" + asset.name)) out.push_back(t);
+    return out;
+}
+
+}  // namespace ml

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+
+namespace ml {
+
+using Json = nlohmann::ordered_json;
+
+// Creates components by type name so that object trees can be read from data files.
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    static void Register(const std::string& typeName, Factory factory);
+    template <class T>
+    static void Register(const std::string& typeName) {
+        Register(typeName, [] { return std::make_unique<T>(); });
+    }
+    // nullptr for an unknown name.
+    static std::unique_ptr<Component> Create(const std::string& typeName);
+    static bool Knows(const std::string& typeName);
+};
+
+// Engine components (camera, shapes, sprites, UI) register themselves here; called on first use
+// of the registry.
+void RegisterEngineComponents();
+
+class TemplateLoader;
+
+// Gives a component the fields of one "fields" object of a template file. Missing fields keep
+// the component's defaults; a field of the wrong type is reported and skipped.
+class FieldReader {
+public:
+    FieldReader(const Json& fields, std::string context, TemplateLoader* loader)
+        : fields_(fields), context_(std::move(context)), loader_(loader) {}
+
+    const Json& Fields() const { return fields_; }
+    bool Has(const char* key) const { return fields_.is_object() && fields_.contains(key); }
+
+    void Read(const char* key, bool& out);
+    void Read(const char* key, int& out);
+    void Read(const char* key, float& out);
+    void Read(const char* key, std::string& out);
+    void Read(const char* key, Vector2& out);
+    void Read(const char* key, Vector3& out);
+    void Read(const char* key, Color& out);
+    // Outlines: [[[x,y],...],...].
+    void Read(const char* key, std::vector<std::vector<Vector2>>& out);
+    // A value given as a name, mapped by `parse` (nullopt = unknown name, reported).
+    template <class E>
+    void ReadNamed(const char* key, E& out, const std::function<std::optional<E>(const std::string&)>& parse) {
+        std::string name;
+        if (!Has(key)) return;
+        Read(key, name);
+        if (auto v = parse(name)) out = *v;
+        else Warn(std::string("unknown value \"") + name + "\" for " + key);
+    }
+    // {"ref": "path/from/root"}: resolved once the whole tree is read.
+    template <class T>
+    void ReadRef(const char* key, Handle<T>& out) {
+        std::string path;
+        if (!RefPath(key, path)) return;
+        Handle<T>* target = &out;
+        Defer(path, key, [target](GameObject* g) {
+            if constexpr (std::is_same_v<T, GameObject>) {
+                *target = g;
+                return g != nullptr;
+            } else {
+                T* c = g ? g->GetComponent<T>() : nullptr;
+                *target = c;
+                return c != nullptr;
+            }
+        });
+    }
+    void Warn(const std::string& what) const;
+
+private:
+    bool RefPath(const char* key, std::string& path);
+    void Defer(const std::string& path, const char* key, std::function<bool(GameObject*)> bind);
+    const Json* Field(const char* key, bool (*ok)(const Json&), const char* expected);
+
+    const Json& fields_;
+    std::string context_;
+    TemplateLoader* loader_;
+};
+
+// Reads an object tree from a template file (see docs/TemplateFormat.md) into a template kept
+// outside every scene, ready for Instantiate.
+class TemplateLoader {
+public:
+    // nullptr (and a warning naming `source` and the reason) when the text is not a valid tree.
+    static GameObject* Load(const std::string& text, const std::string& source);
+    // Every template file of a resources folder in file-name order; bad files are skipped.
+    static std::vector<GameObject*> LoadFolder(const std::string& folder);
+
+private:
+    friend class FieldReader;
+    struct PendingRef {
+        std::string path;
+        std::string context;
+        std::function<bool(GameObject*)> bind;
+    };
+    GameObject* ReadObject(const Json& node, Transform* parent, const std::string& path);
+    std::string source_;
+    std::vector<PendingRef> refs_;
+    GameObject* root_ = nullptr;
+};
+
+}  // namespace ml

@@ -1,0 +1,56 @@
+#include "platform/GameObject.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+
+namespace ml {
+
+GameObject::GameObject() { transform_.gameObject_ = this; }
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(const std::string& name, Transform* parent) {
+    return Engine::Get().CreateObject(name, parent);
+}
+
+GameObject* GameObject::Find(const std::string& name) { return Engine::Get().Find(name); }
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->GetParent())
+        if (!t->GetGameObject()->activeSelf_) return false;
+    return !IsDestroyed();
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (active && !isTemplate_ && ActiveInHierarchy()) Engine::Get().WakeSubtree(this);
+}
+
+bool GameObject::KeepsAcrossScenes() const {
+    const Transform* t = &transform_;
+    while (t->GetParent()) t = t->GetParent();
+    return t->GetGameObject()->dontDestroyOnLoad_ || t->GetGameObject()->isTemplate_;
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(component));
+    Engine::Get().OnComponentAttached(raw);
+    return raw;
+}
+
+void GameObject::OnParentChanged() {
+    if (isTemplate_) return;
+    auto& roots = Engine::Get().roots_;
+    auto it = std::find(roots.begin(), roots.end(), this);
+    if (transform_.GetParent()) {
+        if (it != roots.end()) roots.erase(it);
+    } else if (it == roots.end()) {
+        roots.push_back(this);
+    }
+}
+
+}  // namespace ml

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace ml {
+
+enum class Key { Backspace, Delete, Enter, Escape, Left, Right, Home, End, Tab };
+
+// The primary pointer (mouse button 0 or the first touch) and keyboard state of this frame.
+// Positions are screen pixels with the origin at the bottom left. The back end feeds events
+// in the frame's input phase; tests queue them with the Simulate* calls before a Tick.
+class Input {
+public:
+    static bool GetMouseButtonDown(int button);  // went down this frame
+    static bool GetMouseButton(int button);      // is down
+    static bool GetMouseButtonUp(int button);    // went up this frame
+    static Vector3 mousePosition();
+    static bool GetKeyDown(Key key);
+    static const std::string& inputString();  // UTF-8 text typed this frame
+
+    // Test and back-end side. Events queued now are applied in the next input phase, in order;
+    // a press and release in one frame both count for that frame.
+    static void SimulatePointerMove(Vector2 screen);
+    static void SimulatePointerDown(Vector2 screen);
+    static void SimulatePointerUp(Vector2 screen);
+    static void SimulateKey(Key key);
+    static void SimulateText(const std::string& utf8);
+
+    // Called by the engine at the start of the input phase.
+    static void BeginFrame();
+    static void Reset();
+};
+
+}  // namespace ml

@@ -1,0 +1,87 @@
+#include "platform/Object.h"
+
+#include <cassert>
+
+namespace ml {
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    bool used = false;
+};
+
+struct Registry {
+    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays empty
+    std::vector<uint32_t> freeList;
+    size_t live = 0;
+
+    ObjectId Allocate(Object* object) {
+        uint32_t index;
+        if (!freeList.empty()) {
+            index = freeList.back();
+            freeList.pop_back();
+        } else {
+            index = static_cast<uint32_t>(slots.size());
+            slots.emplace_back();
+        }
+        Slot& s = slots[index];
+        s.object = object;
+        s.used = true;
+        ++live;
+        return {index, s.generation};
+    }
+};
+
+Registry& Reg() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+ObjectId ObjectRegistry::Register(Object* object) {
+    ObjectId id = Reg().Allocate(object);
+    object->id_ = id;
+    return id;
+}
+
+ObjectId ObjectRegistry::Reserve() { return Reg().Allocate(nullptr); }
+
+void ObjectRegistry::Bind(ObjectId id, Object* object) {
+    Registry& r = Reg();
+    assert(id.index < r.slots.size() && r.slots[id.index].generation == id.generation);
+    r.slots[id.index].object = object;
+    object->id_ = id;
+}
+
+void ObjectRegistry::Unregister(ObjectId id) {
+    Registry& r = Reg();
+    if (!id || id.index >= r.slots.size()) return;
+    Slot& s = r.slots[id.index];
+    if (s.generation != id.generation || !s.used) return;
+    s.object = nullptr;
+    s.used = false;
+    ++s.generation;
+    r.freeList.push_back(id.index);
+    --r.live;
+}
+
+Object* ObjectRegistry::Resolve(ObjectId id) {
+    Registry& r = Reg();
+    if (!id || id.index >= r.slots.size()) return nullptr;
+    const Slot& s = r.slots[id.index];
+    if (s.generation != id.generation || !s.object || s.object->destroyed_) return nullptr;
+    return s.object;
+}
+
+size_t ObjectRegistry::LiveCount() { return Reg().live; }
+
+CloneContext::CloneContext() : previous_(active_) { active_ = this; }
+CloneContext::~CloneContext() { active_ = previous_; }
+
+Object::~Object() {
+    if (id_) ObjectRegistry::Unregister(id_);
+}
+
+}  // namespace ml

@@ -1,0 +1,102 @@
+#include "platform/Resources.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace ml {
+namespace {
+
+std::string& RootOverride() {
+    static std::string root;
+    return root;
+}
+
+std::string Discover() {
+    if (const char* env = std::getenv("MARCHLANDS_RESOURCES"); env && *env && fs::is_directory(env)) return env;
+    std::vector<fs::path> candidates;
+    if (char* base = SDL_GetBasePath()) {
+        fs::path exe(base);
+        SDL_free(base);
+        candidates.push_back(exe / "Resources");
+        candidates.push_back(exe / ".." / "share" / "marchlands" / "Resources");
+    }
+#ifdef MARCHLANDS_SOURCE_RESOURCES
+    candidates.push_back(MARCHLANDS_SOURCE_RESOURCES);
+#endif
+#ifdef MARCHLANDS_INSTALL_RESOURCES
+    candidates.push_back(MARCHLANDS_INSTALL_RESOURCES);
+#endif
+    for (auto& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c, ec)) return fs::weakly_canonical(c, ec).string();
+    }
+    Log::Warning("Resources folder not found");
+    return "Resources";
+}
+
+std::optional<std::string> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+const std::string& Resources::Root() {
+    std::string& root = RootOverride();
+    if (root.empty()) root = Discover();
+    return root;
+}
+
+void Resources::SetRoot(const std::string& root) { RootOverride() = root; }
+
+std::optional<std::string> Resources::Find(const std::string& path) {
+    fs::path full = fs::path(Root()) / path;
+    std::error_code ec;
+    if (fs::is_regular_file(full, ec)) return full.string();
+    // Without extension: the first file in the folder with that stem.
+    fs::path dir = full.parent_path();
+    if (!fs::is_directory(dir, ec)) return std::nullopt;
+    std::vector<fs::path> matches;
+    for (auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().stem() == full.filename()) matches.push_back(entry.path());
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    return matches.front().string();
+}
+
+std::optional<std::string> Resources::LoadText(const std::string& path) {
+    auto found = Find(path);
+    std::optional<std::string> text = found ? ReadFile(*found) : std::nullopt;
+    if (!text) Log::Warning("resource not found: " + path);
+    return text;
+}
+
+std::vector<TextAsset> Resources::LoadAllText(const std::string& folder) {
+    std::vector<TextAsset> out;
+    fs::path dir = fs::path(Root()) / folder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    std::vector<fs::path> files;
+    for (auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') files.push_back(entry.path());
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    for (auto& f : files)
+        if (auto text = ReadFile(f)) out.push_back({f.stem().string(), std::move(*text)});
+        else Log::Warning("cannot read resource file " + f.string());
+    return out;
+}
+
+}  // namespace ml

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace ml {
+
+class GameObject;
+
+// 2D affine map (rotation, scale, translation) used to compose transforms.
+struct Affine2D {
+    float a = 1, b = 0, c = 0, d = 1;  // column-major 2x2: x' = a*x + c*y, y' = b*x + d*y
+    float tx = 0, ty = 0;
+    Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Vector2 ApplyVector(Vector2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    Affine2D operator*(const Affine2D& o) const {
+        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+    Affine2D Inverse() const;
+    static Affine2D TRS(Vector2 t, float degrees, Vector2 s);
+};
+
+// Position, rotation about z and scale of a scene object within its parent, and the ordered
+// list of its children. World values are computed from the parent chain on each call.
+class Transform {
+public:
+    Vector3 localPosition{};
+    float localRotation = 0;  // degrees about z, counter-clockwise
+    Vector3 localScale = Vector3::One();
+
+    GameObject* GetGameObject() const { return gameObject_; }
+    Transform* GetParent() const { return parent_; }
+    int GetChildCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& Children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingCount()) - 1); }
+    bool IsChildOf(const Transform* ancestor) const;
+
+    // Re-parents; with worldPositionStays the world position, rotation and scale are kept.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+
+    Vector3 GetPosition() const;
+    void SetPosition(Vector3 world);
+    float GetRotation() const;
+    void SetRotation(float worldDegrees);
+    // World scale as the product of the local scales up the chain (rotation ignored).
+    Vector3 GetLossyScale() const;
+
+    Affine2D LocalMatrix() const;
+    Affine2D LocalToWorldMatrix() const;
+    Vector2 TransformPoint(Vector2 local) const { return LocalToWorldMatrix().Apply(local); }
+    Vector2 InverseTransformPoint(Vector2 world) const { return LocalToWorldMatrix().Inverse().Apply(world); }
+
+    // Child named `name` directly below this transform, or a path "a/b/c" of names.
+    Transform* Find(const std::string& path) const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    size_t SiblingCount() const;
+    void DetachFromParent();
+
+    GameObject* gameObject_ = nullptr;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace ml
