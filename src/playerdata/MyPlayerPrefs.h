@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "playerdata/PlayerPrefsData.h"
+
+// The preference store: every value the game keeps between runs, by key (the keys are in
+// PrefKeys.h). The store lives on a run-long scene object created in the main menu; the
+// static operations below act on that one store's live data `d`. Setting a value changes
+// memory only; whoever needs a change to survive the end of the app calls SaveData after it.
+//
+// Save files: "/myPlayerPrefs.sav" and its backup "/myPlayerPrefsBackup.sav" in the
+// persistent data folder, both always written with the same record. Each is replaced the
+// crash-safe way, and the main file is complete before the backup is begun, so an
+// interruption at any moment leaves a readable file with the old or the new record.
+class MyPlayerPrefs {
+public:
+    MyPlayerPrefs() = default;
+    MyPlayerPrefs(const MyPlayerPrefs&) = default;
+    virtual ~MyPlayerPrefs();
+
+    static constexpr const char* kMainFileName = "/myPlayerPrefs.sav";
+    static constexpr const char* kBackupFileName = "/myPlayerPrefsBackup.sav";
+
+    // The live data; every get and set works on it.
+    std::shared_ptr<PlayerPrefsData> d;
+    // The one live store; empty until the first store is created.
+    static inline MyPlayerPrefs* instance = nullptr;
+
+    // Absent keys read as 0, 0.0, the empty text, or a new empty list that is not stored.
+    static int32_t GetInt(const std::string& key);
+    static float GetFloat(const std::string& key);
+    static std::string GetString(const std::string& key);
+    // The stored list object itself: changes to it change the live data.
+    static StringList GetStringList(const std::string& key);
+
+    static void SetInt(const std::string& key, int32_t value);
+    static void SetFloat(const std::string& key, float value);
+    static void SetString(const std::string& key, const std::string& value);
+    // Stores the list object itself (an empty pointer stores a new empty list).
+    static void SetStringList(const std::string& key, StringList value);
+
+    // Writes `data` (the live data when none is given) to the main file, then to the backup.
+    // Without data logs "data not present" and writes nothing. Returns whether both files
+    // were written; when the main file fails the backup is left as it was.
+    static bool SaveData(const PlayerPrefsData* data = nullptr);
+    // Writes `data` to the backup file only.
+    static bool SaveBackupData(const PlayerPrefsData& data);
+    // The start-up read: the main file, else the backup, else a new empty record. A readable
+    // main file is copied to the backup.
+    static PlayerPrefsData LoadData();
+    // The backup file alone, or a new empty record when it is missing or unreadable.
+    static PlayerPrefsData LoadBackupData();
+
+    // The live data, or (with a warning) a new empty record that is not stored.
+    std::shared_ptr<PlayerPrefsData> GetData();
+    // Makes `newData` the live data and saves it at once.
+    void OverrideData(std::shared_ptr<PlayerPrefsData> newData);
+
+    // The persistent data folder, without a trailing slash.
+    static std::string GetDataPath();
+    static std::string MainFilePath() { return GetDataPath() + kMainFileName; }
+    static std::string BackupFilePath() { return GetDataPath() + kBackupFileName; }
+
+    // Creation of a store: the first one becomes `instance` and loads the save files; a
+    // later one is refused (false) and must remove itself, leaving the live data as they are.
+    static bool Adopt(MyPlayerPrefs* created);
+};

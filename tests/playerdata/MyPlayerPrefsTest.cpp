@@ -1,0 +1,279 @@
+#include "playerdata/MyPlayerPrefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "playerdata/PlayerPrefsFormat.h"
+#include "support/TempDataDir.h"
+
+namespace {
+
+using Level = ml::Log::Level;
+
+std::optional<std::string> Read(const std::string& path) { return ml::Files::ReadAll(path); }
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+PlayerPrefsData Record(int32_t money) {
+    PlayerPrefsData d;
+    d.intDict["money"] = money;
+    return d;
+}
+
+std::string Encoded(int32_t money) { return PlayerPrefsFormat::Encode(Record(money)); }
+
+int32_t MoneyIn(const PlayerPrefsData& d) {
+    auto it = d.intDict.find("money");
+    return it == d.intDict.end() ? 0 : it->second;
+}
+
+class MyPlayerPrefsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ml::Files::SetWriteHook(nullptr);
+        MyPlayerPrefs::instance = nullptr;
+    }
+
+    // Creates the store the way the main menu does at start-up.
+    void Start(MyPlayerPrefs& store) { ASSERT_TRUE(MyPlayerPrefs::Adopt(&store)); }
+
+    std::string MainPath() const { return MyPlayerPrefs::MainFilePath(); }
+    std::string BackupPath() const { return MyPlayerPrefs::BackupFilePath(); }
+
+    TempDataDir dir;
+};
+
+TEST_F(MyPlayerPrefsTest, FilesAreNamedInThePersistentDataFolder) {
+    EXPECT_EQ(MyPlayerPrefs::GetDataPath(), dir.Path().string());
+    EXPECT_EQ(MainPath(), dir.File("myPlayerPrefs.sav"));
+    EXPECT_EQ(BackupPath(), dir.File("myPlayerPrefsBackup.sav"));
+}
+
+TEST_F(MyPlayerPrefsTest, StartUpReadFallsBackInOrder) {
+    const std::string damaged = "not a save file";
+    const std::string newer = [] {
+        std::string b = Encoded(9);
+        b[8] = 2;  // format version 2
+        return b;
+    }();
+    struct Case {
+        const char* name;
+        std::optional<std::string> main, backup;
+        std::vector<ml::Log::Line> log;
+        int32_t money;  // -1: empty record
+        std::optional<std::string> mainAfter, backupAfter;
+    };
+    const std::string parse = "cannot parse old data so trying backup now";
+    const std::string broken = "cannot parse backup so it means something is wrong now";
+    const Case cases[] = {
+        {"no files", {}, {}, {{Level::Info, "new data"}}, -1, {}, {}},
+        {"main good, no backup", Encoded(1), {}, {}, 1, Encoded(1), Encoded(1)},
+        {"main good, older backup is rewritten", Encoded(1), Encoded(2), {}, 1, Encoded(1), Encoded(1)},
+        {"main good, damaged backup is rewritten", Encoded(1), damaged, {}, 1, Encoded(1), Encoded(1)},
+        {"main damaged, backup good", damaged, Encoded(2), {{Level::Info, parse}}, 2, damaged, Encoded(2)},
+        {"main empty, backup good", "", Encoded(2), {{Level::Info, parse}}, 2, "", Encoded(2)},
+        {"main newer, backup good", newer, Encoded(2), {{Level::Info, parse}}, 2, newer, Encoded(2)},
+        {"main missing, backup good", {}, Encoded(2), {{Level::Info, "trying backup"}}, 2, {}, Encoded(2)},
+        {"both damaged", damaged, damaged, {{Level::Info, parse}, {Level::Warning, broken}}, -1, damaged, damaged},
+        {"main damaged, no backup", damaged, {}, {{Level::Info, parse}, {Level::Warning, "backup not found"}}, -1,
+         damaged, {}},
+        {"main missing, backup damaged", {}, damaged, {{Level::Info, "trying backup"}, {Level::Warning, broken}}, -1,
+         {}, damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(MainPath());
+        std::filesystem::remove(BackupPath());
+        if (c.main) Write(MainPath(), *c.main);
+        if (c.backup) Write(BackupPath(), *c.backup);
+
+        ml::LogCapture log;
+        PlayerPrefsData d = MyPlayerPrefs::LoadData();
+        ASSERT_EQ(log.Lines().size(), c.log.size());
+        for (size_t i = 0; i < c.log.size(); ++i) {
+            EXPECT_EQ(log.Lines()[i].level, c.log[i].level);
+            EXPECT_EQ(log.Lines()[i].text, c.log[i].text);
+        }
+        if (c.money < 0) EXPECT_TRUE(SameContents(d, PlayerPrefsData{}));
+        else EXPECT_TRUE(SameContents(d, Record(c.money)));
+        EXPECT_EQ(Read(MainPath()), c.mainAfter);
+        EXPECT_EQ(Read(BackupPath()), c.backupAfter);
+    }
+}
+
+TEST_F(MyPlayerPrefsTest, FreshStoreReadsDefaultsAndWritesNothing) {
+    MyPlayerPrefs store;
+    Start(store);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 0);
+    EXPECT_EQ(MyPlayerPrefs::GetFloat("money"), 0.0f);
+    EXPECT_EQ(MyPlayerPrefs::GetString("language"), "");
+    StringList maps = MyPlayerPrefs::GetStringList("playerMaps");
+    ASSERT_TRUE(maps);
+    EXPECT_TRUE(maps->empty());
+    maps->push_back("map");  // a fresh list is not stored
+    EXPECT_TRUE(MyPlayerPrefs::GetStringList("playerMaps")->empty());
+    EXPECT_NE(MyPlayerPrefs::GetStringList("playerMaps"), MyPlayerPrefs::GetStringList("playerMaps"));
+    EXPECT_TRUE(store.d->stringListDict.empty());
+    EXPECT_FALSE(ml::Files::Exists(MainPath()));
+    EXPECT_FALSE(ml::Files::Exists(BackupPath()));
+}
+
+TEST_F(MyPlayerPrefsTest, OnlySavedValuesSurviveARestart) {
+    {
+        MyPlayerPrefs store;
+        Start(store);
+        MyPlayerPrefs::SetInt("money", 250);
+        MyPlayerPrefs::SetString("language", "Polish");
+        MyPlayerPrefs::SetFloat("volume", 0.25f);
+        // A stored list is the caller's object: a change made after setting it is saved.
+        auto maps = std::make_shared<std::vector<std::string>>();
+        MyPlayerPrefs::SetStringList("playerMaps", maps);
+        EXPECT_EQ(MyPlayerPrefs::GetStringList("playerMaps"), maps);
+        maps->push_back("first");
+        EXPECT_TRUE(MyPlayerPrefs::SaveData());  // a save made for one change carries them all
+        MyPlayerPrefs::SetInt("playAdsTimer", 3);  // never saved
+    }
+    MyPlayerPrefs restarted;
+    Start(restarted);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 250);
+    EXPECT_EQ(MyPlayerPrefs::GetString("language"), "Polish");
+    EXPECT_EQ(MyPlayerPrefs::GetFloat("volume"), 0.25f);
+    EXPECT_EQ(*MyPlayerPrefs::GetStringList("playerMaps"), std::vector<std::string>{"first"});
+    EXPECT_EQ(MyPlayerPrefs::GetInt("playAdsTimer"), 0);
+    EXPECT_EQ(Read(MainPath()), Read(BackupPath()));
+}
+
+TEST_F(MyPlayerPrefsTest, SecondStoreRemovesItselfWithoutReloading) {
+    MyPlayerPrefs first;
+    Start(first);
+    MyPlayerPrefs::SetInt("money", 5);
+    Write(MainPath(), Encoded(99));
+    MyPlayerPrefs second;
+    EXPECT_FALSE(MyPlayerPrefs::Adopt(&second));
+    EXPECT_EQ(MyPlayerPrefs::instance, &first);
+    EXPECT_FALSE(second.d);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 5);
+}
+
+TEST_F(MyPlayerPrefsTest, WithoutLiveDataNothingIsWritten) {
+    ml::LogCapture log;
+    MyPlayerPrefs::SetInt("money", 1);
+    EXPECT_FALSE(MyPlayerPrefs::SaveData());
+    EXPECT_TRUE(log.Contains("data not present"));
+    EXPECT_FALSE(ml::Files::Exists(MainPath()));
+
+    MyPlayerPrefs store;
+    EXPECT_EQ(store.GetData()->intDict.size(), 0u);
+    EXPECT_TRUE(log.Contains("export data not found; returning default"));
+    EXPECT_FALSE(store.d);
+}
+
+TEST_F(MyPlayerPrefsTest, OverrideDataReplacesAndSaves) {
+    MyPlayerPrefs store;
+    Start(store);
+    auto imported = std::make_shared<PlayerPrefsData>(Record(42));
+    store.OverrideData(imported);
+    EXPECT_EQ(store.GetData(), imported);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 42);
+    EXPECT_EQ(Read(MainPath()), Encoded(42));
+    EXPECT_EQ(Read(BackupPath()), Encoded(42));
+}
+
+TEST_F(MyPlayerPrefsTest, FailedMainWriteIsReportedAndLeavesTheBackup) {
+    Write(BackupPath(), Encoded(1));
+    std::filesystem::create_directory(MainPath());  // the main file cannot be replaced
+    ml::LogCapture log;
+    const PlayerPrefsData d = Record(2);
+    EXPECT_FALSE(MyPlayerPrefs::SaveData(&d));
+    EXPECT_EQ(Read(BackupPath()), Encoded(1));
+    EXPECT_FALSE(ml::Files::Exists(ml::Files::TempPathFor(MainPath())));
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back().level, Level::Warning);
+}
+
+struct SimulatedCrash {};
+
+TEST_F(MyPlayerPrefsTest, CrashAfterAnyStepOfASaveReloadsOldOrNewRecord) {
+    using Step = ml::Files::WriteStep;
+    const Step steps[] = {Step::TempWritten, Step::TempSynced, Step::Renamed, Step::FolderSynced};
+    for (int file = 0; file < 2; ++file) {
+        for (Step step : steps) {
+            SCOPED_TRACE("file " + std::to_string(file) + " step " + std::to_string(int(step)));
+            const PlayerPrefsData old = Record(1), fresh = Record(2);
+            ASSERT_TRUE(MyPlayerPrefs::SaveData(&old));
+            const std::string target = file == 0 ? MainPath() : BackupPath();
+            ml::Files::SetWriteHook([&](Step s, const std::string& path) {
+                if (s == step && path == target) throw SimulatedCrash{};
+            });
+            EXPECT_THROW(MyPlayerPrefs::SaveData(&fresh), SimulatedCrash);
+            ml::Files::SetWriteHook(nullptr);
+
+            const bool mainReplaced = file == 1 || step >= Step::Renamed;
+            ml::LogCapture log;
+            EXPECT_EQ(MoneyIn(MyPlayerPrefs::LoadData()), mainReplaced ? 2 : 1);
+            EXPECT_TRUE(log.Lines().empty());
+            // Neither file is ever left unreadable.
+            EXPECT_TRUE(PlayerPrefsFormat::Decode(*Read(MainPath())).data);
+            EXPECT_TRUE(PlayerPrefsFormat::Decode(*Read(BackupPath())).data);
+            // The next save replaces whatever the crash left behind.
+            const PlayerPrefsData next = Record(3);
+            ASSERT_TRUE(MyPlayerPrefs::SaveData(&next));
+            EXPECT_EQ(Read(MainPath()), Encoded(3));
+            EXPECT_EQ(Read(BackupPath()), Encoded(3));
+            EXPECT_FALSE(ml::Files::Exists(ml::Files::TempPathFor(MainPath())));
+        }
+    }
+}
+
+// A child process saves an increasing counter and reports each completed save on a pipe; it
+// is killed at a random moment. The reload must hold at least the last reported counter.
+TEST_F(MyPlayerPrefsTest, KilledWhileSavingNeverLosesAReportedSave) {
+    std::mt19937 rng(12345);
+    int32_t reported = 0;
+    for (int round = 0; round < 200; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            MyPlayerPrefs::instance = nullptr;
+            MyPlayerPrefs store;
+            MyPlayerPrefs::Adopt(&store);
+            for (int32_t counter = MyPlayerPrefs::GetInt("money") + 1;; ++counter) {
+                MyPlayerPrefs::SetInt("money", counter);
+                if (!MyPlayerPrefs::SaveData()) _exit(2);
+                if (write(fds[1], &counter, sizeof counter) != sizeof counter) _exit(3);
+            }
+        }
+        close(fds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, status " << status;
+        int32_t counter;
+        while (read(fds[0], &counter, sizeof counter) == sizeof counter) reported = counter;
+        close(fds[0]);
+
+        const int32_t reloaded = MoneyIn(MyPlayerPrefs::LoadData());
+        ASSERT_GE(reloaded, reported) << "round " << round;
+        // At most the one save in flight is ahead of the last report.
+        ASSERT_LE(reloaded, reported + 1) << "round " << round;
+        reported = std::max(reported, reloaded);
+    }
+    EXPECT_GT(reported, 0);
+}
+
+}  // namespace
