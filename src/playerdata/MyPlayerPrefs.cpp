@@ -1,5 +1,6 @@
 #include "playerdata/MyPlayerPrefs.h"
 
+#include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "playerdata/PlayerPrefsFormat.h"
@@ -27,6 +28,11 @@ std::optional<PlayerPrefsData> ReadRecord(const std::string& path) {
 
 MyPlayerPrefs::~MyPlayerPrefs() {
     if (instance == this) instance = nullptr;
+}
+
+void MyPlayerPrefs::Awake() {
+    ml::DontDestroyOnLoad(gameObject());
+    if (!Adopt(this)) ml::Destroy(gameObject());
 }
 
 int32_t MyPlayerPrefs::GetInt(const std::string& key) {

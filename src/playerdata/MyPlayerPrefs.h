@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Component.h"
 #include "playerdata/PlayerPrefsData.h"
 
 // The preference store: every value the game keeps between runs, by key (the keys are in
@@ -15,11 +16,16 @@
 // persistent data folder, both always written with the same record. Each is replaced the
 // crash-safe way, and the main file is complete before the backup is begun, so an
 // interruption at any moment leaves a readable file with the old or the new record.
-class MyPlayerPrefs {
+class MyPlayerPrefs : public ml::ComponentT<MyPlayerPrefs> {
 public:
     MyPlayerPrefs() = default;
     MyPlayerPrefs(const MyPlayerPrefs&) = default;
-    virtual ~MyPlayerPrefs();
+    ~MyPlayerPrefs() override;
+
+    std::string TypeName() const override { return "MyPlayerPrefs"; }
+    // On creation: the object survives scene loads; the first store loads the save files, a
+    // later copy (entering the main menu again) destroys its object. No per-frame work.
+    void Awake() override;
 
     static constexpr const char* kMainFileName = "/myPlayerPrefs.sav";
     static constexpr const char* kBackupFileName = "/myPlayerPrefsBackup.sav";

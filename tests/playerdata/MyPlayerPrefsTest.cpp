@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "playerdata/PlayerPrefsFormat.h"
@@ -274,6 +275,39 @@ TEST_F(MyPlayerPrefsTest, KilledWhileSavingNeverLosesAReportedSave) {
         reported = std::max(reported, reloaded);
     }
     EXPECT_GT(reported, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The store as the main menu scene creates it, through the engine.
+TEST_F(MyPlayerPrefsTest, StoreComponentLivesForTheRunAndKeepsTheFirstInstance) {
+    auto& engine = ml::Engine::Get();
+    engine.Reset();
+    engine.RegisterScene(0, "MainMenu", [] { ml::GameObject::Create("Prefs")->AddComponent<MyPlayerPrefs>(); });
+    engine.RegisterScene(1, "Match", [] {});
+    Write(MainPath(), Encoded(7));
+
+    engine.LoadSceneNow(0);
+    MyPlayerPrefs* first = MyPlayerPrefs::instance;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 7);
+    MyPlayerPrefs::SetInt("money", 8);
+    Write(MainPath(), Encoded(99));  // not read again
+
+    engine.LoadSceneNow(1);
+    engine.LoadSceneNow(0);
+    engine.Tick(1.0 / 60);
+    EXPECT_EQ(MyPlayerPrefs::instance, first);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 8);
+    int stores = 0;
+    for (ml::GameObject* root : engine.SceneRoots())
+        if (root->GetComponent<MyPlayerPrefs>()) ++stores;
+    EXPECT_EQ(stores, 1);
+
+    engine.Reset();
+    EXPECT_FALSE(MyPlayerPrefs::instance);
 }
 
 }  // namespace
