@@ -1,0 +1,109 @@
+#include "platform/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Screen.h"
+
+namespace ml {
+namespace {
+std::vector<Handle<Canvas>>& Canvases() {
+    static std::vector<Handle<Canvas>> all;
+    return all;
+}
+}  // namespace
+
+void Canvas::Awake() { Canvases().push_back(this); }
+
+void Canvas::OnDestroy() {
+    auto& all = Canvases();
+    all.erase(std::remove(all.begin(), all.end(), Handle<Canvas>(this)), all.end());
+}
+
+std::vector<Canvas*> Canvas::All() {
+    auto& all = Canvases();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<Canvas>& c) { return !c; }), all.end());
+    std::vector<Canvas*> out;
+    for (auto& c : all) out.push_back(c.Get());
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+float Canvas::ScaleFactor() const {
+    if (IsWorldSpace() || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float logW = std::log2(std::max(1, Screen::width) / referenceResolution.x);
+    float logH = std::log2(std::max(1, Screen::height) / referenceResolution.y);
+    float m = Mathf::Clamp01(matchWidthOrHeight);
+    return std::exp2(logW + (logH - logW) * m);
+}
+
+Rect Canvas::RootRect() const {
+    if (IsWorldSpace()) {
+        auto* rt = GetComponent<RectTransform>();
+        Vector2 size = rt ? rt->sizeDelta : Vector2{100, 100};
+        Vector2 pv = rt ? rt->pivot : Vector2{0.5f, 0.5f};
+        return {-pv.x * size.x, -pv.y * size.y, size.x, size.y};
+    }
+    float s = ScaleFactor();
+    return {0, 0, Screen::width / s, Screen::height / s};
+}
+
+Canvas* RectTransform::GetCanvas() const { return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr; }
+
+RectTransform* RectTransform::ParentRect() const {
+    if (GetComponent<Canvas>()) return nullptr;  // the canvas root has no parent rectangle
+    Transform* p = transform()->GetParent();
+    return p ? p->GetGameObject()->GetComponentInParent<RectTransform>() : nullptr;
+}
+
+Rect RectTransform::LocalRect() const {
+    if (Canvas* own = GetComponent<Canvas>()) return own->RootRect();
+    RectTransform* parent = ParentRect();
+    Rect p = parent ? parent->LocalRect() : Rect{0, 0, 0, 0};
+    Vector2 size{(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x, (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y};
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+Affine2D RectTransform::CanvasMatrix() const {
+    if (GetComponent<Canvas>()) return {};
+    RectTransform* parent = ParentRect();
+    Rect p = parent ? parent->LocalRect() : Rect{0, 0, 0, 0};
+    Vector2 aMin{p.x + anchorMin.x * p.width, p.y + anchorMin.y * p.height};
+    Vector2 aMax{p.x + anchorMax.x * p.width, p.y + anchorMax.y * p.height};
+    Vector2 pivotPos{aMin.x + (aMax.x - aMin.x) * pivot.x + anchoredPosition.x,
+                     aMin.y + (aMax.y - aMin.y) * pivot.y + anchoredPosition.y};
+    const Vector3& s = transform()->localScale;
+    Affine2D local = Affine2D::TRS(pivotPos, 0, {s.x, s.y});
+    return parent ? parent->CanvasMatrix() * local : local;
+}
+
+Rect RectTransform::GetCanvasRect() const {
+    Rect r = LocalRect();
+    Affine2D m = CanvasMatrix();
+    Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.x, r.yMax()}), m.Apply({r.xMax(), r.yMax()})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (auto& v : c) {
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Vector2 RectTransform::CanvasToScreen(Vector2 p) const {
+    Canvas* canvas = GetCanvas();
+    if (!canvas) return p;
+    if (!canvas->IsWorldSpace()) return p * canvas->ScaleFactor();
+    Vector2 world = canvas->transform()->TransformPoint(p);
+    Camera* cam = Camera::main();
+    return cam ? cam->WorldToScreenPoint(world).XY() : world;
+}
+
+Rect RectTransform::GetScreenRect() const {
+    Rect r = GetCanvasRect();
+    Vector2 a = CanvasToScreen({r.x, r.y}), b = CanvasToScreen({r.xMax(), r.yMax()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+}  // namespace ml
