@@ -1,0 +1,77 @@
+#include "playerdata/CSVLoader.h"
+
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+namespace {
+
+std::vector<std::string_view> SplitAt(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) break;
+        parts.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+}  // namespace
+
+void CSVLoader::LoadCSV(const std::string& fileName) { csvFile = ml::Resources::LoadText(fileName); }
+
+std::vector<std::string> CSVLoader::SplitRow(std::string_view row) {
+    // Same split as the pattern ,(?=(?:[^"]*"[^"]*")*(?![^"]*")), computed in one pass from
+    // the end of the row so long rows cost linear time.
+    std::vector<std::string> fields;
+    size_t end = row.size();
+    bool evenQuotesAfter = true;
+    for (size_t i = row.size(); i-- > 0;) {
+        if (row[i] == '"') {
+            evenQuotesAfter = !evenQuotesAfter;
+        } else if (row[i] == ',' && evenQuotesAfter) {
+            fields.emplace_back(row.substr(i + 1, end - i - 1));
+            end = i;
+        }
+    }
+    fields.emplace_back(row.substr(0, end));
+    return {fields.rbegin(), fields.rend()};
+}
+
+std::string CSVLoader::TrimField(std::string_view field) const {
+    size_t first = 0;
+    while (first < field.size() && (field[first] == ' ' || field[first] == surround)) ++first;
+    size_t last = field.size();
+    while (last > first && field[last - 1] == surround) --last;
+    return std::string(field.substr(first, last - first));
+}
+
+CSVLoader::Dictionary CSVLoader::GetDictionaryValuies(const std::string& attributeId) const {
+    Dictionary result;
+    if (!csvFile) return result;
+    const auto rows = SplitAt(*csvFile, std::string_view(&lineSeparator, 1));
+
+    const auto header = SplitAt(rows[0], fieldSeparator.empty() ? std::string_view("\",\"") : fieldSeparator[0]);
+    size_t column = header.size();
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (header[i].find(attributeId) != std::string_view::npos) {
+            column = i;
+            break;
+        }
+    }
+    if (column == header.size()) {
+        ml::Log::Warning("no column for " + attributeId + " in the translations file");
+        return result;
+    }
+
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto fields = SplitRow(rows[r]);
+        if (fields.size() <= column) continue;
+        std::string key = TrimField(fields[0]);
+        if (result.count(key)) continue;
+        result.emplace(std::move(key), TrimField(fields[column]));
+    }
+    return result;
+}

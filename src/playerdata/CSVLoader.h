@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Reads the translations file: a header row of quoted language names, then one row per
+// English text with its translations. One loader is made per build of the tables.
+class CSVLoader {
+public:
+    using Dictionary = std::unordered_map<std::string, std::string>;
+
+    // The file being read; empty until LoadCSV found it.
+    std::optional<std::string> csvFile;
+    char lineSeparator = '\n';
+    char surround = '"';
+    // Splits the header row: the three characters quote, comma, quote.
+    std::vector<std::string> fieldSeparator = {"\",\""};
+
+    // Loads the resource text file at `fileName` ("Translations/Translations").
+    void LoadCSV(const std::string& fileName);
+
+    // Key -> text of the column whose header cell contains `attributeId` (the first such
+    // cell, case-sensitive). The first row of a key wins; rows too short for the column are
+    // skipped. A name in no header cell gives an empty table, with a warning.
+    Dictionary GetDictionaryValuies(const std::string& attributeId) const;
+
+    // A row split at every comma outside double quotes, that is, every comma followed by an
+    // even number of quote characters up to the end of the row. Fields are not trimmed.
+    static std::vector<std::string> SplitRow(std::string_view row);
+    // Leading spaces and quotes, then trailing quotes, removed; trailing spaces stay.
+    std::string TrimField(std::string_view field) const;
+};

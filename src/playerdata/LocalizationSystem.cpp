@@ -1,0 +1,43 @@
+#include "playerdata/LocalizationSystem.h"
+
+#include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
+
+void LocalizationSystem::Init() {
+    CSVLoader loader;
+    loader.LoadCSV(kResourcePath);
+    localizedEN = loader.GetDictionaryValuies("English");
+    localizedCN = loader.GetDictionaryValuies("Chinese");
+    localizedES = loader.GetDictionaryValuies("Spanish");
+    localizedRU = loader.GetDictionaryValuies("Russian");
+    localizedFR = loader.GetDictionaryValuies("French");
+    localizedJP = loader.GetDictionaryValuies("Japanese");
+    localizedAR = loader.GetDictionaryValuies("Arabic");
+    localizedUR = loader.GetDictionaryValuies("Ukrainian");
+    localizedGE = loader.GetDictionaryValuies("German");
+    localizedPL = loader.GetDictionaryValuies("Polish");
+    localizedHI = loader.GetDictionaryValuies("Hindi");
+    isInit = true;
+}
+
+const LocalizationSystem::Table& LocalizationSystem::TableFor(const std::string& language) {
+    if (language == "Chinese") return localizedCN;
+    if (language == "Spanish") return localizedES;
+    if (language == "Russian") return localizedRU;
+    if (language == "Ukrainian") return localizedUR;
+    if (language == "French") return localizedFR;
+    if (language == "Japanese") return localizedJP;
+    if (language == "German") return localizedGE;
+    if (language == "Polish") return localizedPL;
+    if (language == "Arabic") return localizedAR;
+    if (language == "Hindi") return localizedHI;
+    return localizedEN;
+}
+
+std::string LocalizationSystem::GetLocalizedValue(const std::string& key) {
+    if (!isInit) Init();
+    const Table& table = TableFor(MyPlayerPrefs::GetString(PrefKeys::kLanguage));
+    auto it = table.find(key);
+    if (it != table.end() && !it->second.empty()) return it->second;
+    return key;
+}

@@ -1,0 +1,83 @@
+#include "playerdata/CSVLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "platform/Log.h"
+
+namespace {
+
+CSVLoader::Dictionary Column(const std::string& file, const std::string& language) {
+    CSVLoader loader;
+    loader.csvFile = file;
+    return loader.GetDictionaryValuies(language);
+}
+
+TEST(CSVLoaderTest, RowsAreSplitAndTrimmedAsTheFileFormatSays) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string key;
+        std::optional<std::string> value;  // nothing: no entry
+    };
+    const std::string header = "\"Key\",\"English\",\"French\"\n";
+    const Case cases[] = {
+        {"quoted fields, French in column 2", "\"Key\",\"French\"\n\"Play\",\"Jouer\"", "Play", "Jouer"},
+        {"unquoted fields", header + "Play,Play,Jouer\n", "Play", "Jouer"},
+        {"comma inside quotes stays in the field", header + "\"Max: \",\"Max: \",\"Max, : \"\n", "Max: ",
+         "Max, : "},
+        {"first of two rows with the same key wins", header + "Play,Play,Jouer\nPlay,Play,Lancer\n", "Play",
+         "Jouer"},
+        {"row too short for the column is skipped", header + "Play,Play\n", "Play", std::nullopt},
+        {"leading spaces go, trailing spaces stay", header + " \"Level \", \"Level \", \"Niveau \"\n", "Level ",
+         "Niveau "},
+        {"carriage return stays at the end of the last field", "\"Key\",\"French\"\r\n\"Play\",\"Jouer\"\r\n",
+         "Play", "Jouer\"\r"},
+        {"doubled quotes are not reduced", header + "\"Say \"\"hi\"\"\",x,\"Dis \"\"salut\"\" ici\"\n", "Say \"\"hi",
+         "Dis \"\"salut\"\" ici"},
+        {"header cell matched by substring", "\"Key\",\"French (France)\"\nPlay,Jouer\n", "Play", "Jouer"},
+        {"empty cell is kept as empty text", header + "Play,Play,\n", "Play", ""},
+    };
+    for (const auto& c : cases) {
+        auto table = Column(c.file, "French");
+        auto it = table.find(c.key);
+        if (c.value) {
+            ASSERT_NE(it, table.end()) << c.name;
+            EXPECT_EQ(it->second, *c.value) << c.name;
+        } else {
+            EXPECT_EQ(it, table.end()) << c.name;
+        }
+    }
+}
+
+TEST(CSVLoaderTest, LanguageMissingFromHeaderGivesEmptyTableWithWarning) {
+    ml::LogCapture log;
+    EXPECT_TRUE(Column("\"Key\",\"English\"\nPlay,Play,Jouer\n", "French").empty());
+    EXPECT_TRUE(log.Contains("no column for French in the translations file"));
+    CSVLoader none;
+    EXPECT_TRUE(none.GetDictionaryValuies("English").empty());
+}
+
+// The row split must agree with the pattern the file format is defined by.
+TEST(CSVLoaderTest, RowSplitMatchesTheDefiningPattern) {
+    const std::regex pattern(R"(,(?=(?:[^"]*"[^"]*")*(?![^"]*")))");
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', ',', '"', ' '};
+    for (int n = 0; n < 3000; ++n) {
+        std::string row;
+        const int length = int(rng() % 14);
+        for (int i = 0; i < length; ++i) row.push_back(alphabet[rng() % 4]);
+        std::vector<std::string> expected;
+        size_t start = 0;
+        for (auto it = std::sregex_iterator(row.begin(), row.end(), pattern); it != std::sregex_iterator(); ++it) {
+            expected.push_back(row.substr(start, size_t(it->position()) - start));
+            start = size_t(it->position() + it->length());
+        }
+        expected.push_back(row.substr(start));
+        EXPECT_EQ(CSVLoader::SplitRow(row), expected) << "row [" << row << "]";
+    }
+}
+
+}  // namespace

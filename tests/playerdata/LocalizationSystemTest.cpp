@@ -1,0 +1,81 @@
+#include "playerdata/LocalizationSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "playerdata/Tools.h"
+#include "support/ScopedPlayerPrefs.h"
+
+namespace {
+
+// A translations file in its own resource folder, with the columns in an order unlike the
+// order the tables are built in.
+class LocalizationSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousRoot_ = ml::Resources::Root();
+        std::filesystem::create_directories(resources_.Path() / "Translations");
+        std::ofstream(resources_.File("Translations/Translations.csv"))
+            << "\"Key\",\"Hindi\",\"English\",\"Chinese\",\"Spanish\",\"Russian\",\"Ukrainian\",\"French\","
+               "\"Japanese\",\"German\",\"Polish\",\"Arabic\"\n"
+               "Play,HI-Play,EN-Play,CN-Play,ES-Play,RU-Play,UR-Play,FR-Play,JP-Play,GE-Play,PL-Play,AR-Play\n"
+               "Only English,,Only English (en),,,,,,,,,\n"
+               "Short,HI-Short\n";
+        ml::Resources::SetRoot(resources_.Path().string());
+        LocalizationSystem::isInit = false;
+    }
+    void TearDown() override {
+        ml::Resources::SetRoot(previousRoot_);
+        LocalizationSystem::isInit = false;
+    }
+
+    TempDataDir resources_;
+    ScopedPlayerPrefs prefs_;
+    std::string previousRoot_;
+};
+
+TEST_F(LocalizationSystemTest, LooksUpTheTableOfTheChosenLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Chinese", "CN-Play"},  {"Spanish", "ES-Play"}, {"Russian", "RU-Play"},    {"Ukrainian", "UR-Play"},
+        {"French", "FR-Play"},   {"Japanese", "JP-Play"}, {"German", "GE-Play"},    {"Polish", "PL-Play"},
+        {"Arabic", "AR-Play"},   {"Hindi", "HI-Play"},    {"English", "EN-Play"},   {"", "EN-Play"},
+        {"Klingon", "EN-Play"},  {"french", "EN-Play"},
+    };
+    for (const auto& [language, expected] : cases) {
+        MyPlayerPrefs::SetString("language", language);
+        EXPECT_EQ(Tools::TranslateText("Play"), expected) << "language [" << language << "]";
+    }
+}
+
+TEST_F(LocalizationSystemTest, MissingTextsShowTheKeyNotTheEnglishColumn) {
+    MyPlayerPrefs::SetString("language", "German");
+    EXPECT_EQ(Tools::TranslateText("Only English"), "Only English");  // empty cell
+    EXPECT_EQ(Tools::TranslateText("Short"), "Short");                 // row ends before the column
+    EXPECT_EQ(Tools::TranslateText("No such row"), "No such row");
+    MyPlayerPrefs::SetString("language", "Hindi");
+    EXPECT_EQ(Tools::TranslateText("Short"), "HI-Short");
+    MyPlayerPrefs::SetString("language", "");
+    EXPECT_EQ(Tools::TranslateText("Only English"), "Only English (en)");
+}
+
+TEST_F(LocalizationSystemTest, TablesAreBuiltOnceOnTheFirstLookup) {
+    EXPECT_EQ(Tools::TranslateText(""), "");
+    EXPECT_FALSE(LocalizationSystem::isInit);
+    EXPECT_EQ(Tools::TranslateText("Play"), "EN-Play");
+    EXPECT_TRUE(LocalizationSystem::isInit);
+    std::ofstream(resources_.File("Translations/Translations.csv")) << "\"Key\",\"English\"\nPlay,Changed\n";
+    EXPECT_EQ(Tools::TranslateText("Play"), "EN-Play");
+}
+
+TEST_F(LocalizationSystemTest, MissingFileLeavesEveryTextUntranslated) {
+    std::filesystem::remove(resources_.File("Translations/Translations.csv"));
+    ml::LogCapture log;
+    MyPlayerPrefs::SetString("language", "French");
+    EXPECT_EQ(Tools::TranslateText("Play"), "Play");
+    EXPECT_TRUE(log.Contains("resource not found: Translations/Translations"));
+}
+
+}  // namespace
