@@ -1,0 +1,572 @@
+// Turns a template definition (templates.js) into the tiles of one map: project, scale to world
+// units, simplify the shared borders, move detached parts, link islands, place pivots.
+import { presimplify } from 'topojson-simplify';
+import polylabel from 'polylabel';
+import polygonClipping from 'polygon-clipping';
+import { arcIndex, ringCoords } from './sources.js';
+import {
+  bbox,
+  closeBoxPairs,
+  pointInRing,
+  pointSegmentDistance,
+  ringIsSimple,
+  segmentsIntersect,
+  segmentsOf,
+  shapesDistance,
+  signedArea,
+} from './geometry.js';
+import { ENLARGEMENT, overlappingPairs, touchingPairs, zoomToFit } from './check.js';
+
+const GRID = 1e4; // coordinates are kept on a 0.0001 world-unit grid
+const snap = (v) => Math.round(v * GRID) / GRID;
+
+function median(values) {
+  const s = values.slice().sort((a, b) => a - b);
+  return s.length ? s[Math.floor(s.length / 2)] : NaN;
+}
+
+function quantile(values, q) {
+  const s = values.slice().sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
+}
+
+function polygonArea(rings) {
+  let a = Math.abs(signedArea(rings[0]));
+  for (let k = 1; k < rings.length; k++) a -= Math.abs(signedArea(rings[k]));
+  return a;
+}
+
+// Visual centre of a polygon (with holes): the point farthest from its outline.
+function visualCentre(rings) {
+  const b = bbox([rings[0]]);
+  const precision = Math.max(b[2] - b[0], b[3] - b[1]) / 200;
+  const p = polylabel(rings.map((r) => [...r, r[0]]), precision);
+  return [p[0], p[1]];
+}
+
+// Keeps the points of each arc whose weight reaches the arc's tolerance; an arc that closes on
+// itself keeps at least a triangle.
+function selectPoints(weighted, tolerance) {
+  const kept = weighted.filter((p) => p[2] >= tolerance);
+  const closed = weighted.length > 2 && weighted[0][0] === weighted[weighted.length - 1][0] && weighted[0][1] === weighted[weighted.length - 1][1];
+  if (closed && kept.length < 4) {
+    const inner = weighted.slice(1, -1).map((p, k) => ({ p, k })).sort((a, b) => b.p[2] - a.p[2]).slice(0, 2).sort((a, b) => a.k - b.k);
+    return [weighted[0], ...inner.map((e) => e.p), weighted[weighted.length - 1]].map((p) => [p[0], p[1]]);
+  }
+  return kept.map((p) => [p[0], p[1]]);
+}
+
+// Arcs involved in a crossing with another arc or with themselves.
+function crossingArcs(arcs, used, arcGroup) {
+  const segs = [];
+  for (const i of used) {
+    if (arcs[i].length < 2) continue;
+    const arc = arcs[i];
+    for (let k = 0; k + 1 < arc.length; k++) {
+      const a = arc[k];
+      const b = arc[k + 1];
+      if (a[0] === b[0] && a[1] === b[1]) continue;
+      segs.push({ i, k, a, b, x0: Math.min(a[0], b[0]), x1: Math.max(a[0], b[0]), y0: Math.min(a[1], b[1]), y1: Math.max(a[1], b[1]) });
+    }
+  }
+  segs.sort((s, t) => s.x0 - t.x0);
+  const bad = new Set();
+  const same = (p, q) => p[0] === q[0] && p[1] === q[1];
+  for (let p = 0; p < segs.length; p++) {
+    const s = segs[p];
+    for (let q = p + 1; q < segs.length; q++) {
+      const t = segs[q];
+      if (t.x0 > s.x1) break;
+      if (t.y0 > s.y1 || t.y1 < s.y0) continue;
+      if (s.i === t.i && Math.abs(s.k - t.k) <= 1) continue;
+      if (arcGroup.get(s.i) !== arcGroup.get(t.i)) continue;
+      const shared = same(s.a, t.a) || same(s.a, t.b) || same(s.b, t.a) || same(s.b, t.b);
+      if (shared) {
+        // Meeting at a common vertex is fine unless the segments also run along each other.
+        const o = (a, b, c) => (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        if (o(s.a, s.b, t.a) !== 0 || o(s.a, s.b, t.b) !== 0) continue;
+        const d = (s.b[0] - s.a[0]) * (t.b[0] - t.a[0]) + (s.b[1] - s.a[1]) * (t.b[1] - t.a[1]);
+        const sharedIsEnd = (same(s.b, t.a) && d > 0) || (same(s.a, t.b) && d > 0);
+        if (sharedIsEnd) continue;
+      }
+      if (segmentsIntersect(s.a, s.b, t.a, t.b)) {
+        bad.add(s.i);
+        bad.add(t.i);
+      }
+    }
+  }
+  return bad;
+}
+
+// Cuts a polygon with holes into simple pieces by vertical cuts through its holes.
+function splitHoles(rings, avoid) {
+  if (rings.length === 1) return [rings[0]];
+  const hole = rings[1];
+  const hb = bbox([hole]);
+  let x = (hb[0] + hb[2]) / 2;
+  if (avoid && Math.abs(avoid[0] - x) < (hb[2] - hb[0]) / 10) x = hb[0] + (hb[2] - hb[0]) * 0.4;
+  const b = bbox([rings[0]]);
+  const left = [[[b[0] - 1, b[1] - 1], [x, b[1] - 1], [x, b[3] + 1], [b[0] - 1, b[3] + 1], [b[0] - 1, b[1] - 1]]];
+  const right = [[[x, b[1] - 1], [b[2] + 1, b[1] - 1], [b[2] + 1, b[3] + 1], [x, b[3] + 1], [x, b[1] - 1]]];
+  const closed = [rings.map((r) => [...r, r[0]])];
+  const out = [];
+  for (const half of [left, right]) {
+    for (const poly of polygonClipping.intersection(closed, half)) {
+      out.push(...splitHoles(poly.map((r) => r.slice(0, -1)), avoid));
+    }
+  }
+  return out;
+}
+
+function cleanRing(ring) {
+  const out = [];
+  for (const [x0, y0] of ring) {
+    const p = [snap(x0), snap(y0)];
+    const last = out[out.length - 1];
+    if (last && last[0] === p[0] && last[1] === p[1]) continue;
+    out.push(p);
+  }
+  while (out.length > 1 && out[0][0] === out[out.length - 1][0] && out[0][1] === out[out.length - 1][1]) out.pop();
+  if (signedArea(out) < 0) out.reverse();
+  return out;
+}
+
+function translateRings(rings, d) {
+  return rings.map((r) => r.map(([x, y]) => [x + d[0], y + d[1]]));
+}
+
+// Moves a detached group of tiles (Alaska, Hawaii) in from far away along a direction until it
+// meets the rest of the map, then a little further so that the two overlap.
+function moveIntoContact(groupRings, otherRings, toward, dir, depth) {
+  const g = bbox(groupRings);
+  const gc = [(g[0] + g[2]) / 2, (g[1] + g[3]) / 2];
+  const len = Math.hypot(dir[0], dir[1]);
+  const u = [dir[0] / len, dir[1] / len];
+  const reach = (g[2] - g[0] + g[3] - g[1]) * 2 + 10;
+  const offsetAt = (lambda) => [toward[0] + u[0] * lambda - gc[0], toward[1] + u[1] * lambda - gc[1]];
+  const segsOther = segmentsOf(otherRings);
+  const dist = (lambda) => shapesDistance(translateRings(groupRings, offsetAt(lambda)), otherRings, Infinity, undefined, segsOther);
+  let hi = reach;
+  const step = 0.05;
+  let lo = hi;
+  while (lo > -reach && dist(lo) > 0) {
+    hi = lo;
+    lo -= Math.max(step, dist(lo) * 0.8);
+  }
+  for (let k = 0; k < 40; k++) {
+    const mid = (lo + hi) / 2;
+    if (dist(mid) > 0) hi = mid;
+    else lo = mid;
+  }
+  return offsetAt(hi - depth);
+}
+
+function closestPoints(ringsA, ringsB) {
+  let best = { d: Infinity };
+  const segsA = segmentsOf(ringsA);
+  const segsB = segmentsOf(ringsB);
+  for (const s of segsA) {
+    for (const t of segsB) {
+      for (const [p, a, b, fromA] of [[s.a, t.a, t.b, true], [s.b, t.a, t.b, true], [t.a, s.a, s.b, false], [t.b, s.a, s.b, false]]) {
+        const d = pointSegmentDistance(p, a, b);
+        if (d < best.d) {
+          const dx = b[0] - a[0];
+          const dy = b[1] - a[1];
+          const l2 = dx * dx + dy * dy;
+          let tt = l2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l2 : 0;
+          tt = Math.max(0, Math.min(1, tt));
+          const q = [a[0] + tt * dx, a[1] + tt * dy];
+          best = fromA ? { d, pa: p, pb: q } : { d, pa: q, pb: p };
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// A causeway from an island to the coast of another tile: a thin strip joined to the island's
+// piece, ending a little inside the other tile so the two are neighbours.
+function bridgeRings(tile, pa, pb, width, depth) {
+  const d = [pb[0] - pa[0], pb[1] - pa[1]];
+  const len = Math.hypot(d[0], d[1]) || 1;
+  const u = [d[0] / len, d[1] / len];
+  const n = [-u[1] * width / 2, u[0] * width / 2];
+  const start = [pa[0] - u[0] * width, pa[1] - u[1] * width];
+  const end = [pb[0] + u[0] * depth, pb[1] + u[1] * depth];
+  const strip = [[start[0] + n[0], start[1] + n[1]], [end[0] + n[0], end[1] + n[1]], [end[0] - n[0], end[1] - n[1]], [start[0] - n[0], start[1] - n[1]]];
+  const pieceIndex = tile.world.findIndex((r) => pointInRing(start, r) || Math.min(...r.map((_, k) => pointSegmentDistance(pa, r[k], r[(k + 1) % r.length]))) < 1e-9);
+  if (pieceIndex < 0) return null;
+  const merged = polygonClipping.union([[...tile.world[pieceIndex], tile.world[pieceIndex][0]]], [[...strip, strip[0]]]);
+  if (merged.length !== 1 || merged[0].length !== 1) return null;
+  const ring = cleanRing(merged[0][0]);
+  if (!ringIsSimple(ring)) return null;
+  const world = tile.world.slice();
+  world[pieceIndex] = ring;
+  return world;
+}
+
+export function buildTemplate(def, sources, log = () => {}) {
+  const src = sources[def.source];
+  const arcsLL = src.arcs;
+
+  // Selection, names and groups.
+  let feats = src.features.filter((f) => def.select(f)).map((f) => ({
+    ...f,
+    tileName: def.tileName ? def.tileName(f) : f.name,
+    group: def.group ? def.group(f) : 'main',
+  }));
+  // Slivers of the source data (rings without area) are no regions.
+  for (const f of feats) {
+    f.polys = f.polys
+      .map((poly) => poly.filter((refs) => Math.abs(signedArea(ringCoords(refs, arcsLL))) > 1e-12))
+      .filter((poly, k) => poly.length && poly[0] === f.polys[k][0]);
+  }
+  if (def.keepPolygon) {
+    for (const f of feats) {
+      f.polys = f.polys.filter((poly) => {
+        const ring = ringCoords(poly[0], arcsLL);
+        const c = ring.reduce((s, p) => [s[0] + p[0] / ring.length, s[1] + p[1] / ring.length], [0, 0]);
+        return def.keepPolygon(c, f);
+      });
+    }
+    feats = feats.filter((f) => f.polys.length);
+  }
+
+  // Longitude shifts for rings that lie past the map's western cut (world maps).
+  const arcShift = new Map();
+  if (def.cutLongitude !== undefined) {
+    for (const f of feats) {
+      for (const poly of f.polys) {
+        for (const refs of poly) {
+          const ring = ringCoords(refs, arcsLL);
+          if (Math.max(...ring.map((p) => p[0])) < def.cutLongitude) for (const r of refs) arcShift.set(arcIndex(r), 360);
+        }
+      }
+    }
+  }
+
+  // Project every used arc with the projection of the group that uses it.
+  const arcGroup = new Map();
+  const arcUsers = new Map();
+  feats.forEach((f, fi) => {
+    for (const poly of f.polys) {
+      for (const refs of poly) {
+        for (const r of refs) {
+          const i = arcIndex(r);
+          if (arcGroup.has(i) && arcGroup.get(i) !== f.group) throw new Error(`${def.name}: arc ${i} used by two groups`);
+          arcGroup.set(i, f.group);
+          if (!arcUsers.has(i)) arcUsers.set(i, new Set());
+          arcUsers.get(i).add(fi);
+        }
+      }
+    }
+  });
+  const groupScale = (g) => (def.groups && def.groups[g] && def.groups[g].scale) || 1;
+  const arcsKm = new Array(arcsLL.length);
+  for (const [i, g] of arcGroup) {
+    const project = def.projections[g] || def.projections.main;
+    const shift = arcShift.get(i) || 0;
+    const k = groupScale(g);
+    arcsKm[i] = arcsLL[i].map(([lon, lat]) => {
+      const [x, y] = project([lon + shift, lat]);
+      return [x * k, y * k];
+    });
+  }
+
+  // Area (true, in square km) and a first visual centre per tile, to size the map.
+  const polyKm = (poly) => poly.map((refs) => ringCoords(refs, arcsKm));
+  feats.forEach((f) => {
+    const k = groupScale(f.group);
+    let best = null;
+    f.areaKm = 0;
+    for (const poly of f.polys) {
+      const rings = polyKm(poly);
+      const a = polygonArea(rings);
+      f.areaKm += a / (k * k);
+      if (!best || a > best.a) best = { a, rings };
+    }
+    f.centreKm = visualCentre(best.rings);
+  });
+  const neighbourPairsKm = new Set();
+  for (const users of arcUsers.values()) {
+    const u = [...users];
+    for (let a = 0; a < u.length; a++) for (let b = a + 1; b < u.length; b++) neighbourPairsKm.add(`${Math.min(u[a], u[b])},${Math.max(u[a], u[b])}`);
+  }
+  let s;
+  if (def.fitHeight) {
+    const main = feats.filter((f) => f.group === 'main');
+    const b = bbox(main.flatMap((f) => f.polys.map((p) => ringCoords(p[0], arcsKm))));
+    s = def.fitHeight / (b[3] - b[1]);
+  } else {
+    const dists = [...neighbourPairsKm].map((key) => {
+      const [a, b] = key.split(',').map(Number);
+      return Math.hypot(feats[a].centreKm[0] - feats[b].centreKm[0], feats[a].centreKm[1] - feats[b].centreKm[1]);
+    });
+    s = def.spacing / median(dists);
+  }
+
+  // World units, then simplification of the shared arcs; arcs that cross after simplifying are
+  // simplified less until no outline crosses another.
+  const arcsW = arcsKm.map((arc) => arc && arc.map(([x, y]) => [x * s, y * s]));
+  const weighted = presimplify({ type: 'Topology', arcs: arcsW.map((a) => a || [[0, 0], [0, 0]]), objects: {} }).arcs;
+  const used = [...arcGroup.keys()];
+  const tol = new Map(used.map((i) => [i, def.tolerance]));
+  const arcs = new Array(arcsW.length);
+  for (const i of used) arcs[i] = selectPoints(weighted[i], tol.get(i));
+  const ringRefs = feats.flatMap((f) => f.polys.flat());
+  for (let round = 0; round < 30; round++) {
+    const bad = crossingArcs(arcs, used, arcGroup);
+    for (const refs of ringRefs) {
+      const ring = ringCoords(refs, arcs);
+      if (ring.length < 3 || Math.abs(signedArea(ring)) === 0 || !ringIsSimple(ring)) for (const r of refs) bad.add(arcIndex(r));
+    }
+    if (!bad.size) break;
+    for (const i of bad) {
+      const t = tol.get(i) / 8;
+      tol.set(i, t < def.tolerance * 1e-6 ? 0 : t);
+      arcs[i] = selectPoints(weighted[i], tol.get(i));
+    }
+    if (round === 29 && process.env.MAPGEN_DEBUG) for (const i of bad) console.log(i, tol.get(i), arcs[i].length, JSON.stringify(arcs[i].slice(0, 3)), JSON.stringify(arcsLL[i].slice(0,2)));
+    if (round === 29) throw new Error(`${def.name}: outlines still cross after simplification`);
+  }
+
+  // Pieces: small islands that border nothing are dropped, holes are kept only where another
+  // tile fills them.
+  const sharedArc = (r) => arcUsers.get(arcIndex(r)).size > 1;
+  const minPiece = def.minPiece;
+  let tiles = feats.map((f, fi) => {
+    const polys = [];
+    const polyRefs = [];
+    const withArea = f.polys.map((poly) => ({ poly, a: polygonArea(poly.map((refs) => ringCoords(refs, arcs))) }));
+    const largest = withArea.reduce((m, p) => (p.a > m.a ? p : m));
+    for (const { poly, a } of withArea) {
+      const attached = poly[0].some(sharedArc);
+      if (poly !== largest.poly && !attached && a < minPiece) continue;
+      const kept = [poly[0], ...poly.slice(1).filter((hole) => hole.some(sharedArc))];
+      polyRefs.push(kept);
+      polys.push(kept.map((refs) => ringCoords(refs, arcs)));
+    }
+    return { name: f.tileName, feature: f, index: fi, group: f.group, polys, polyRefs, areaKm: f.areaKm };
+  });
+
+  // Tiles that touch in the geodata: they share an arc or an arc end point.
+  const geoPairs = new Set();
+  {
+    const arcTiles = new Map();
+    const pointTiles = new Map();
+    tiles.forEach((t, ti) => {
+      for (const poly of t.polyRefs) {
+        for (const refs of poly) {
+          for (const r of refs) {
+            const i = arcIndex(r);
+            if (!arcTiles.has(i)) arcTiles.set(i, new Set());
+            arcTiles.get(i).add(ti);
+            for (const p of [arcs[i][0], arcs[i][arcs[i].length - 1]]) {
+              const key = `${p[0]},${p[1]}`;
+              if (!pointTiles.has(key)) pointTiles.set(key, new Set());
+              pointTiles.get(key).add(ti);
+            }
+          }
+        }
+      }
+    });
+    for (const set of [...arcTiles.values(), ...pointTiles.values()]) {
+      const u = [...set];
+      for (let a = 0; a < u.length; a++) for (let b = a + 1; b < u.length; b++) geoPairs.add([tiles[u[a]].name, tiles[u[b]].name].sort().join('|'));
+    }
+  }
+
+  // Detached groups are moved next to the tiles they belong with.
+  const links = [];
+  for (const [g, move] of Object.entries(def.groups || {})) {
+    if (!move.nextTo) continue;
+    const members = tiles.filter((t) => t.group === g);
+    if (!members.length) continue;
+    const others = tiles.filter((t) => t.group === 'main');
+    const targets = others.filter((t) => move.nextTo(t.feature));
+    const tb = bbox(targets.flatMap((t) => t.polys.map((p) => p[0])));
+    const toward = [(tb[0] + tb[2]) / 2, (tb[1] + tb[3]) / 2];
+    const offset = moveIntoContact(members.flatMap((t) => t.polys.map((p) => p[0])), others.flatMap((t) => t.polys.map((p) => p[0])), toward, move.direction, def.spacing * 0.02);
+    for (const t of members) t.polys = t.polys.map((p) => translateRings(p, offset));
+  }
+
+  // Clipping (a country cut at the map's edge).
+  for (const clip of def.clips || []) {
+    const t = tiles.find((x) => x.name === clip.tile);
+    const project = def.projections.main;
+    const edge = [];
+    for (let lat = clip.lat[0]; lat <= clip.lat[1]; lat += 1) edge.push([clip.lon, lat]);
+    const outline = [...edge, [clip.lon - 120, clip.lat[1]], [clip.lon - 120, clip.lat[0]]].map((p) => {
+      const [x, y] = project(p);
+      return [x * s, y * s];
+    });
+    const clipped = polygonClipping.intersection(t.polys.map((p) => p.map((r) => [...r, r[0]])), [[...outline, outline[0]]]);
+    t.polys = clipped.map((poly) => poly.map((r) => r.slice(0, -1)));
+  }
+
+  // Centre the map on the origin, snap to the grid, cut holes into pieces.
+  const all = bbox(tiles.flatMap((t) => t.polys.map((p) => p[0])));
+  const centre = [(all[0] + all[2]) / 2, (all[1] + all[3]) / 2];
+  for (const t of tiles) {
+    t.polys = t.polys.map((p) => p.map((r) => cleanRing(r.map(([x, y]) => [x - centre[0], y - centre[1]]))));
+    const main = t.polys.reduce((m, p) => (polygonArea(p) > polygonArea(m) ? p : m));
+    let pivot = visualCentre(main);
+    t.world = [];
+    for (const p of t.polys) {
+      const pieces = p.length > 1 ? splitHoles(p, p === main ? pivot : null) : [p[0]];
+      t.world.push(...pieces.map(cleanRing).filter((r) => r.length >= 3 && signedArea(r) > 0));
+    }
+    pivot = [snap(pivot[0]), snap(pivot[1])];
+    if (!t.world.some((r) => pointInRing(pivot, r))) {
+      const biggest = t.world.reduce((m, r) => (signedArea(r) > signedArea(m) ? r : m));
+      pivot = visualCentre([biggest]).map(snap);
+    }
+    t.origin = pivot;
+    t.area = t.world.reduce((a, r) => a + signedArea(r), 0);
+  }
+
+  // Links made by moving a group: the pairs it overlaps once enlarged.
+  const overlaps0 = overlappingPairs(tiles);
+  for (const key of overlaps0) {
+    const [i, j] = key.split(',').map(Number);
+    if (tiles[i].group !== tiles[j].group) links.push({ tiles: [tiles[i].name, tiles[j].name], kind: 'moved' });
+  }
+  if (links.length > 4) throw new Error(`${def.name}: moved groups overlap ${links.length} tiles`);
+
+  // Islands: every part of the map that does not touch the rest gets a causeway to the nearest
+  // tile that takes one without touching a third tile, or is left out when too small.
+  const straitLinks = [];
+  for (let round = 0; round < 200; round++) {
+    const pairs = new Set([...touchingPairs(tiles)]);
+    const index = new Map(tiles.map((t, i) => [t.name, i]));
+    for (const l of [...links, ...straitLinks]) {
+      const [a, b] = l.tiles.map((n) => index.get(n)).sort((x, y) => x - y);
+      pairs.add(`${a},${b}`);
+    }
+    const comp = new Array(tiles.length).fill(-1);
+    const adj = tiles.map(() => []);
+    for (const key of pairs) {
+      const [a, b] = key.split(',').map(Number);
+      adj[a].push(b);
+      adj[b].push(a);
+    }
+    const comps = [];
+    tiles.forEach((_, i) => {
+      if (comp[i] >= 0) return;
+      const c = comps.length;
+      const members = [i];
+      comp[i] = c;
+      for (let k = 0; k < members.length; k++) for (const j of adj[members[k]]) if (comp[j] < 0) { comp[j] = c; members.push(j); }
+      comps.push({ members, area: members.reduce((a, m) => a + tiles[m].area, 0) });
+    });
+    if (comps.length === 1) break;
+    const mainComp = comps.reduce((m, c, ci) => (c.area > comps[m].area ? ci : m), 0);
+    const order = comps.map((c, ci) => ci).filter((ci) => ci !== mainComp).sort((a, b) => comps[b].area - comps[a].area);
+    const ci = order[0];
+    const c = comps[ci];
+    const dropComponent = (why) => {
+      log(`  left out ${c.members.map((m) => tiles[m].name).join(', ')} (${why})`);
+      const gone = new Set(c.members);
+      tiles = tiles.filter((_, i) => !gone.has(i));
+    };
+    if (c.area < def.minIsland) {
+      dropComponent('too small to play');
+      continue;
+    }
+    const candidates = [];
+    const boxes = tiles.map((t) => bbox(t.world));
+    for (const m of c.members) {
+      for (let j = 0; j < tiles.length; j++) {
+        if (comp[j] === ci) continue;
+        const bm = boxes[m];
+        const bj = boxes[j];
+        const gap = Math.max(bj[0] - bm[2], bm[0] - bj[2], bj[1] - bm[3], bm[1] - bj[3], 0);
+        if (gap > def.maxBridge) continue;
+        const d = shapesDistance(tiles[m].world, tiles[j].world, def.maxBridge);
+        if (d < def.maxBridge) candidates.push({ m, j, d });
+      }
+    }
+    candidates.sort((a, b) => a.d - b.d);
+    let linked = false;
+    for (const cand of candidates.slice(0, 10)) {
+      const from = tiles[cand.m];
+      const to = tiles[cand.j];
+      const { pa, pb } = closestPoints(from.world, to.world);
+      const world = bridgeRings(from, pa, pb, def.spacing * 0.05, def.spacing * 0.02);
+      if (!world) continue;
+      const trial = { ...from, world };
+      const neighbours = new Set();
+      for (let j = 0; j < tiles.length; j++) {
+        if (j === cand.m) continue;
+        const pair = overlappingPairs([trial, tiles[j]]);
+        if (pair.size) neighbours.add(j);
+      }
+      const allowed = new Set([cand.j, ...adj[cand.m]]);
+      if ([...neighbours].every((j) => allowed.has(j)) && neighbours.has(cand.j)) {
+        // The causeway must not brush a third tile before enlargement either.
+        const touchesThird = tiles.some((t, j) => j !== cand.m && !allowed.has(j) && touchingPairs([trial, t]).size);
+        if (touchesThird) continue;
+        tiles[cand.m] = trial;
+        links.push({ tiles: [from.name, to.name], kind: 'causeway' });
+        log(`  causeway ${from.name} - ${to.name} (${cand.d.toFixed(2)})`);
+        linked = true;
+        break;
+      }
+    }
+    if (!linked) dropComponent('no causeway fits');
+  }
+
+  // Pairs that overlap once enlarged without touching: coasts across a strait narrower than the
+  // enlargement. They stay neighbours on purpose and are recorded as links.
+  {
+    const index = new Map(tiles.map((t, i) => [t.name, i]));
+    const known = new Set([...touchingPairs(tiles)]);
+    for (const l of links) known.add(l.tiles.map((n) => index.get(n)).sort((a, b) => a - b).join(','));
+    for (const key of overlappingPairs(tiles)) {
+      if (known.has(key)) continue;
+      const [i, j] = key.split(',').map(Number);
+      const gap = shapesDistance(tiles[i].world, tiles[j].world);
+      if (gap > def.spacing * 0.08) throw new Error(`${def.name}: ${tiles[i].name} / ${tiles[j].name} overlap across ${gap.toFixed(3)}`);
+      links.push({ tiles: [tiles[i].name, tiles[j].name], kind: 'strait' });
+      log(`  strait ${tiles[i].name} - ${tiles[j].name} (${gap.toFixed(3)})`);
+    }
+  }
+
+  // Authored values and display size.
+  const areas = tiles.map((t) => t.areaKm);
+  const lo = Math.log(Math.min(...areas));
+  const hi = Math.log(Math.max(...areas));
+  for (const t of tiles) {
+    t.maxPopulation = hi > lo ? Math.round(10 + (50 * (Math.log(t.areaKm) - lo)) / (hi - lo)) : 30;
+    t.currentPopulation = Math.floor(t.maxPopulation / 2);
+  }
+  const finalPairs = overlappingPairs(tiles);
+  const nearest = tiles.map(() => Infinity);
+  const pivotDists = [];
+  for (const key of finalPairs) {
+    const [i, j] = key.split(',').map(Number);
+    const d = Math.hypot(tiles[i].origin[0] - tiles[j].origin[0], tiles[i].origin[1] - tiles[j].origin[1]);
+    pivotDists.push(d);
+    nearest[i] = Math.min(nearest[i], d);
+    nearest[j] = Math.min(nearest[j], d);
+  }
+  const b = bbox(tiles.flatMap((t) => t.world));
+  const height = b[3] - b[1];
+  const zoom = def.zoom !== undefined ? def.zoom : zoomToFit(height);
+  const iconScale = def.menu ? 1 : Math.max(0.35, Math.min(1, Math.round((quantile(nearest, 0.2) / 0.9) * 20) / 20));
+  return {
+    def,
+    tiles,
+    links,
+    geoPairs,
+    width: b[2] - b[0],
+    height,
+    zoom,
+    iconScale,
+    outlineWidth: Math.round(0.03 * Math.sqrt(1 + zoom) * 1000) / 1000,
+    pivotDistances: { median: median(pivotDists), p10: quantile(pivotDists, 0.1), p90: quantile(pivotDists, 0.9) },
+    scale: s,
+  };
+}
+
+export { ENLARGEMENT };
