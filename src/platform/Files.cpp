@@ -21,6 +21,11 @@ Files::WriteHook& Hook() {
     return hook;
 }
 
+bool& SyncToDisk() {
+    static bool sync = true;
+    return sync;
+}
+
 void Step(Files::WriteStep step, const std::string& path) {
     if (Hook()) Hook()(step, path);
 }
@@ -51,6 +56,7 @@ bool WriteFully(int fd, std::string_view bytes) {
 }
 
 bool SyncFd(int fd) {
+    if (!SyncToDisk()) return true;
     while (::fsync(fd) != 0) {
         if (errno == EINTR) continue;
         return false;
@@ -104,6 +110,8 @@ std::optional<std::string> Files::ReadAll(const std::string& path) {
 std::string Files::TempPathFor(const std::string& path) { return path + ".tmp"; }
 
 void Files::SetWriteHook(WriteHook hook) { Hook() = std::move(hook); }
+
+void Files::SetSyncToDisk(bool sync) { SyncToDisk() = sync; }
 
 bool Files::WriteAtomic(const std::string& path, std::string_view bytes) {
     const std::string temp = TempPathFor(path);

@@ -34,6 +34,9 @@ public:
     using WriteHook = std::function<void(WriteStep step, const std::string& path)>;
     static void SetWriteHook(WriteHook hook);
 
+    // Benchmarks compare against stores with syncing off; the game never turns it off.
+    static void SetSyncToDisk(bool sync);
+
     // The temporary file WriteAtomic writes for `path`; a crash can leave it behind, and the
     // next write of the same file replaces it.
     static std::string TempPathFor(const std::string& path);

@@ -87,8 +87,9 @@ bool MyPlayerPrefs::SaveData(const PlayerPrefsData* data) {
         ml::Log::Info("data not present");
         return false;
     }
-    if (!ml::Files::WriteAtomic(MainFilePath(), PlayerPrefsFormat::Encode(*data))) return false;
-    return SaveBackupData(*data);
+    // Both files get the same bytes; the backup is begun only once the main file is complete.
+    const std::string bytes = PlayerPrefsFormat::Encode(*data);
+    return ml::Files::WriteAtomic(MainFilePath(), bytes) && ml::Files::WriteAtomic(BackupFilePath(), bytes);
 }
 
 bool MyPlayerPrefs::SaveBackupData(const PlayerPrefsData& data) {

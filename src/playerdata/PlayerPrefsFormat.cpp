@@ -30,16 +30,34 @@ public:
     std::string out;
 
     void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+        const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+        out.append(b, 4);
     }
     void U64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+        U32(uint32_t(v));
+        U32(uint32_t(v >> 32));
     }
     void Text(std::string_view s) {
         U32(uint32_t(s.size()));
         out.append(s);
     }
+    void PatchU64(size_t at, uint64_t v) {
+        for (int i = 0; i < 8; ++i) out[at + i] = char((v >> (8 * i)) & 0xFF);
+    }
 };
+
+size_t EncodedSize(const PlayerPrefsData& d) {
+    size_t n = kHeaderSize + 4 + kRecordName.size() + 16 + kChecksumSize;
+    for (const auto& [key, value] : d.intDict) n += 8 + key.size();
+    for (const auto& [key, value] : d.floatDict) n += 8 + key.size();
+    for (const auto& [key, value] : d.stringDict) n += 8 + key.size() + value.size();
+    for (const auto& [key, list] : d.stringListDict) {
+        n += 8 + key.size();
+        if (list)
+            for (const auto& item : *list) n += 4 + item.size();
+    }
+    return n;
+}
 
 // Reads from a record whose checksum already matched; still bounds every read so that a
 // record that passes the checksum by chance cannot make it read past the end or allocate
@@ -128,42 +146,40 @@ bool SameContents(const PlayerPrefsData& a, const PlayerPrefsData& b) {
 }
 
 std::string PlayerPrefsFormat::Encode(const PlayerPrefsData& d) {
-    Writer record;
-    record.Text(kRecordName);
-    record.U32(uint32_t(d.intDict.size()));
+    Writer w;
+    w.out.reserve(EncodedSize(d));
+    w.out.append(kMagic, sizeof kMagic);
+    w.U32(kVersion);
+    w.U64(0);  // record length, filled in below
+    w.Text(kRecordName);
+    w.U32(uint32_t(d.intDict.size()));
     for (const auto& [key, value] : d.intDict) {
-        record.Text(key);
-        record.U32(uint32_t(value));
+        w.Text(key);
+        w.U32(uint32_t(value));
     }
-    record.U32(uint32_t(d.floatDict.size()));
+    w.U32(uint32_t(d.floatDict.size()));
     for (const auto& [key, value] : d.floatDict) {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        record.Text(key);
-        record.U32(bits);
+        w.Text(key);
+        w.U32(bits);
     }
-    record.U32(uint32_t(d.stringDict.size()));
+    w.U32(uint32_t(d.stringDict.size()));
     for (const auto& [key, value] : d.stringDict) {
-        record.Text(key);
-        record.Text(value);
+        w.Text(key);
+        w.Text(value);
     }
-    record.U32(uint32_t(d.stringListDict.size()));
+    w.U32(uint32_t(d.stringListDict.size()));
     for (const auto& [key, list] : d.stringListDict) {
-        record.Text(key);
-        record.U32(list ? uint32_t(list->size()) : 0);
+        w.Text(key);
+        w.U32(list ? uint32_t(list->size()) : 0);
         if (list) {
-            for (const auto& item : *list) record.Text(item);
+            for (const auto& item : *list) w.Text(item);
         }
     }
-
-    Writer file;
-    file.out.reserve(kHeaderSize + record.out.size() + kChecksumSize);
-    file.out.append(kMagic, sizeof kMagic);
-    file.U32(kVersion);
-    file.U64(record.out.size());
-    file.out += record.out;
-    file.U32(Crc32(file.out));
-    return std::move(file.out);
+    w.PatchU64(sizeof kMagic + 4, w.out.size() - kHeaderSize);
+    w.U32(Crc32(w.out));
+    return std::move(w.out);
 }
 
 PlayerPrefsFormat::Result PlayerPrefsFormat::Decode(std::string_view bytes) {
