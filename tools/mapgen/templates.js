@@ -186,7 +186,9 @@ export function templateDefinitions(sources) {
     },
     continent('Europe', 'Europe', EUROPE, [15, 52], 1.5, {
       keepPolygon: ([lon, lat]) => lon > -30 && lon < 62 && lat > 33 && lat < 72,
-      clips: [{ tile: 'Russia', lon: 60, lat: [40, 85] }],
+      clips: [{ tile: 'Russia', lon: 60, lat: [35, 82] }],
+      separate: [{ tile: 'Russia', name: 'Kaliningrad', where: ([lon, lat]) => lon > 19 && lon < 23 && lat > 54 && lat < 56 }],
+      maxBridge: 4,
     }),
     continent('Africa', 'Africa', AFRICA, [18, 2], 1.5),
     continent('South America', 'SouthAmerica', SOUTH_AMERICA, [-60, -18], 1.6, {

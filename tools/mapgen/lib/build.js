@@ -57,7 +57,7 @@ function selectPoints(weighted, tolerance) {
 }
 
 // Arcs involved in a crossing with another arc or with themselves.
-function crossingArcs(arcs, used, arcGroup) {
+function crossingArcs(arcs, used, arcGroup, where = null) {
   const segs = [];
   for (const i of used) {
     if (arcs[i].length < 2) continue;
@@ -85,17 +85,60 @@ function crossingArcs(arcs, used, arcGroup) {
         // Meeting at a common vertex is fine unless the segments also run along each other.
         const o = (a, b, c) => (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
         if (o(s.a, s.b, t.a) !== 0 || o(s.a, s.b, t.b) !== 0) continue;
-        const d = (s.b[0] - s.a[0]) * (t.b[0] - t.a[0]) + (s.b[1] - s.a[1]) * (t.b[1] - t.a[1]);
-        const sharedIsEnd = (same(s.b, t.a) && d > 0) || (same(s.a, t.b) && d > 0);
-        if (sharedIsEnd) continue;
+        const p = same(s.a, t.a) || same(s.a, t.b) ? s.a : s.b;
+        const u = same(p, s.a) ? s.b : s.a;
+        const v = same(p, t.a) ? t.b : t.a;
+        if ((u[0] - p[0]) * (v[0] - p[0]) + (u[1] - p[1]) * (v[1] - p[1]) < 0) continue;
       }
       if (segmentsIntersect(s.a, s.b, t.a, t.b)) {
         bad.add(s.i);
         bad.add(t.i);
+        if (where) where.push([s.i, s.k], [t.i, t.k]);
       }
     }
   }
   return bad;
+}
+
+// Arcs much shorter than anything on screen (quantisation leftovers between two junctions) are
+// collapsed onto their first point everywhere that point occurs, so no spike stays behind.
+function collapseShortArcs(arcs, used, minLength) {
+  const key = (p) => `${p[0]},${p[1]}`;
+  const parent = new Map();
+  const find = (k) => {
+    while (parent.has(k) && parent.get(k) !== k) k = parent.get(k);
+    return k;
+  };
+  const point = new Map();
+  for (const i of used) {
+    const arc = arcs[i];
+    let len = 0;
+    for (let k = 1; k < arc.length; k++) len += Math.hypot(arc[k][0] - arc[k - 1][0], arc[k][1] - arc[k - 1][1]);
+    const a = key(arc[0]);
+    const b = key(arc[arc.length - 1]);
+    point.set(a, arc[0]);
+    point.set(b, arc[arc.length - 1]);
+    if (len < minLength && a !== b) {
+      const ra = find(a);
+      const rb = find(b);
+      if (ra !== rb) parent.set(rb, ra);
+    }
+  }
+  if (!parent.size) return;
+  for (const i of used) {
+    const arc = arcs[i];
+    const short = arc.length > 1 && parent.size;
+    for (const k of [0, arc.length - 1]) {
+      const r = find(key(arc[k]));
+      if (r !== key(arc[k])) arc[k] = point.get(r).slice();
+    }
+    // An arc collapsed to one point keeps just its ends.
+    if (short && arc[0][0] === arc[arc.length - 1][0] && arc[0][1] === arc[arc.length - 1][1]) {
+      let len = 0;
+      for (let k = 1; k < arc.length; k++) len += Math.hypot(arc[k][0] - arc[k - 1][0], arc[k][1] - arc[k - 1][1]);
+      if (len < minLength * 2) arcs[i] = [arc[0], arc[0].slice()];
+    }
+  }
 }
 
 // Cuts a polygon with holes into simple pieces by vertical cuts through its holes.
@@ -127,6 +170,24 @@ function cleanRing(ring) {
     out.push(p);
   }
   while (out.length > 1 && out[0][0] === out[out.length - 1][0] && out[0][1] === out[out.length - 1][1]) out.pop();
+  // Spikes (a vertex where the outline turns straight back) are removed.
+  for (let changed = true; changed && out.length > 3; ) {
+    changed = false;
+    for (let k = 0; k < out.length && out.length > 3; k++) {
+      const a = out[(k + out.length - 1) % out.length];
+      const b = out[k];
+      const c = out[(k + 1) % out.length];
+      const cross = (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0]);
+      const dot = (b[0] - a[0]) * (c[0] - b[0]) + (b[1] - a[1]) * (c[1] - b[1]);
+      const same = a[0] === c[0] && a[1] === c[1];
+      if (same || (cross === 0 && dot <= 0)) {
+        out.splice(k, 1);
+        if (same) out.splice(k % out.length, 1);
+        changed = true;
+        k--;
+      }
+    }
+  }
   if (signedArea(out) < 0) out.reverse();
   return out;
 }
@@ -205,6 +266,33 @@ function bridgeRings(tile, pa, pb, width, depth) {
   return world;
 }
 
+// The enlargement at start-up grows a tile about its origin, so a big tile's far end moves
+// most. Where two tiles that do not touch would meet once enlarged, their origins are moved
+// towards the spot where they come closest (staying inside the tile), which shrinks the growth
+// there. The pivot, where the population display sits, does not move.
+function settleOrigins(tiles, geoPairs, log) {
+  const allowed = (i, j) => tiles[i].group !== tiles[j].group || geoPairs.has([tiles[i].name, tiles[j].name].sort().join('|'));
+  let moved = 0;
+  for (let round = 0; round < 25; round++) {
+    const bad = [...overlappingPairs(tiles)].map((k) => k.split(',').map(Number)).filter(([i, j]) => !allowed(i, j));
+    if (!bad.length) break;
+    for (const [i, j] of bad) {
+      const { pa, pb } = closestPoints(tiles[i].world, tiles[j].world);
+      for (const [t, x] of [[tiles[i], pa], [tiles[j], pb]]) {
+        for (let alpha = 0.35; alpha > 0.01; alpha /= 2) {
+          const o = [snap(t.origin[0] + alpha * (x[0] - t.origin[0])), snap(t.origin[1] + alpha * (x[1] - t.origin[1]))];
+          if (t.world.some((r) => pointInRing(o, r))) {
+            t.origin = o;
+            moved++;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (moved) log(`  moved ${moved} origins`);
+}
+
 export function buildTemplate(def, sources, log = () => {}) {
   const src = sources[def.source];
   const arcsLL = src.arcs;
@@ -215,35 +303,36 @@ export function buildTemplate(def, sources, log = () => {}) {
     tileName: def.tileName ? def.tileName(f) : f.name,
     group: def.group ? def.group(f) : 'main',
   }));
+  // Pieces that play as regions of their own (an exclave far from its country).
+  for (const sep of def.separate || []) {
+    const f = feats.find((x) => x.name === sep.tile);
+    const centreOf = (poly) => {
+      const ring = ringCoords(poly[0], arcsLL);
+      return ring.reduce((c, p) => [c[0] + p[0] / ring.length, c[1] + p[1] / ring.length], [0, 0]);
+    };
+    const apart = f.polys.filter((poly) => sep.where(centreOf(poly)));
+    f.polys = f.polys.filter((poly) => !apart.includes(poly));
+    feats.push({ ...f, polys: apart, tileName: sep.name, name: sep.name });
+  }
   // Slivers of the source data (rings without area) are no regions.
   for (const f of feats) {
     f.polys = f.polys
       .map((poly) => poly.filter((refs) => Math.abs(signedArea(ringCoords(refs, arcsLL))) > 1e-12))
       .filter((poly, k) => poly.length && poly[0] === f.polys[k][0]);
   }
+  feats = feats.filter((f) => f.polys.length);
   if (def.keepPolygon) {
     for (const f of feats) {
       f.polys = f.polys.filter((poly) => {
         const ring = ringCoords(poly[0], arcsLL);
         const c = ring.reduce((s, p) => [s[0] + p[0] / ring.length, s[1] + p[1] / ring.length], [0, 0]);
-        return def.keepPolygon(c, f);
+        return (def.clips || []).some((clip) => clip.tile === f.name) || def.keepPolygon(c, f);
       });
     }
     feats = feats.filter((f) => f.polys.length);
   }
 
   // Longitude shifts for rings that lie past the map's western cut (world maps).
-  const arcShift = new Map();
-  if (def.cutLongitude !== undefined) {
-    for (const f of feats) {
-      for (const poly of f.polys) {
-        for (const refs of poly) {
-          const ring = ringCoords(refs, arcsLL);
-          if (Math.max(...ring.map((p) => p[0])) < def.cutLongitude) for (const r of refs) arcShift.set(arcIndex(r), 360);
-        }
-      }
-    }
-  }
 
   // Project every used arc with the projection of the group that uses it.
   const arcGroup = new Map();
@@ -265,9 +354,10 @@ export function buildTemplate(def, sources, log = () => {}) {
   const arcsKm = new Array(arcsLL.length);
   for (const [i, g] of arcGroup) {
     const project = def.projections[g] || def.projections.main;
-    const shift = arcShift.get(i) || 0;
     const k = groupScale(g);
     arcsKm[i] = arcsLL[i].map(([lon, lat]) => {
+      // World maps: land past the western cut continues at the eastern edge.
+      const shift = def.cutLongitude !== undefined && lon < def.cutLongitude ? 360 : 0;
       const [x, y] = project([lon + shift, lat]);
       return [x * k, y * k];
     });
@@ -308,16 +398,37 @@ export function buildTemplate(def, sources, log = () => {}) {
   // World units, then simplification of the shared arcs; arcs that cross after simplifying are
   // simplified less until no outline crosses another.
   const arcsW = arcsKm.map((arc) => arc && arc.map(([x, y]) => [x * s, y * s]));
+  collapseShortArcs(arcsW, [...arcGroup.keys()], def.spacing * 0.01);
+  // Crossings already in the source data: a vertex next to the crossing is dropped from the arc
+  // (for every region using it) until the outlines are clean.
+  for (let round = 0; round < 50; round++) {
+    const where = [];
+    crossingArcs(arcsW, [...arcGroup.keys()], arcGroup, where);
+    if (!where.length) break;
+    const done = new Set();
+    for (const [i, k] of where) {
+      if (done.has(i)) continue;
+      const arc = arcsW[i];
+      if (arc.length <= 2) continue;
+      const drop = k + 1 < arc.length - 1 ? k + 1 : k > 0 ? k : -1;
+      if (drop < 0) continue;
+      arc.splice(drop, 1);
+      done.add(i);
+    }
+    if (!done.size) break;
+  }
   const weighted = presimplify({ type: 'Topology', arcs: arcsW.map((a) => a || [[0, 0], [0, 0]]), objects: {} }).arcs;
   const used = [...arcGroup.keys()];
   const tol = new Map(used.map((i) => [i, def.tolerance]));
   const arcs = new Array(arcsW.length);
   for (const i of used) arcs[i] = selectPoints(weighted[i], tol.get(i));
   const ringRefs = feats.flatMap((f) => f.polys.flat());
+  const simpleAtFull = new Map(ringRefs.map((refs) => [refs, ringIsSimple(ringCoords(refs, arcsW))]));
   for (let round = 0; round < 30; round++) {
     const bad = crossingArcs(arcs, used, arcGroup);
     for (const refs of ringRefs) {
       const ring = ringCoords(refs, arcs);
+      if (!simpleAtFull.get(refs)) continue;
       if (ring.length < 3 || Math.abs(signedArea(ring)) === 0 || !ringIsSimple(ring)) for (const r of refs) bad.add(arcIndex(r));
     }
     if (!bad.size) break;
@@ -394,9 +505,15 @@ export function buildTemplate(def, sources, log = () => {}) {
   for (const clip of def.clips || []) {
     const t = tiles.find((x) => x.name === clip.tile);
     const project = def.projections.main;
+    // The kept side: from the clip meridian 100 degrees west, sampled densely so that the
+    // outline follows meridians and parallels in the projection.
     const edge = [];
-    for (let lat = clip.lat[0]; lat <= clip.lat[1]; lat += 1) edge.push([clip.lon, lat]);
-    const outline = [...edge, [clip.lon - 120, clip.lat[1]], [clip.lon - 120, clip.lat[0]]].map((p) => {
+    const west = clip.lon - 100;
+    for (let lat = clip.lat[0]; lat <= clip.lat[1]; lat += 0.5) edge.push([clip.lon, lat]);
+    for (let lon = clip.lon; lon >= west; lon -= 0.5) edge.push([lon, clip.lat[1]]);
+    for (let lat = clip.lat[1]; lat >= clip.lat[0]; lat -= 0.5) edge.push([west, lat]);
+    for (let lon = west; lon <= clip.lon; lon += 0.5) edge.push([lon, clip.lat[0]]);
+    const outline = edge.map((p) => {
       const [x, y] = project(p);
       return [x * s, y * s];
     });
@@ -422,8 +539,11 @@ export function buildTemplate(def, sources, log = () => {}) {
       pivot = visualCentre([biggest]).map(snap);
     }
     t.origin = pivot;
+    t.pivot = pivot;
     t.area = t.world.reduce((a, r) => a + signedArea(r), 0);
   }
+
+  settleOrigins(tiles, geoPairs, log);
 
   // Links made by moving a group: the pairs it overlaps once enlarged.
   const overlaps0 = overlappingPairs(tiles);
@@ -527,8 +647,8 @@ export function buildTemplate(def, sources, log = () => {}) {
       const [i, j] = key.split(',').map(Number);
       const gap = shapesDistance(tiles[i].world, tiles[j].world);
       if (gap > def.spacing * 0.08) throw new Error(`${def.name}: ${tiles[i].name} / ${tiles[j].name} overlap across ${gap.toFixed(3)}`);
-      links.push({ tiles: [tiles[i].name, tiles[j].name], kind: 'strait' });
-      log(`  strait ${tiles[i].name} - ${tiles[j].name} (${gap.toFixed(3)})`);
+      links.push({ tiles: [tiles[i].name, tiles[j].name], kind: 'near' });
+      log(`  near ${tiles[i].name} - ${tiles[j].name} (${gap.toFixed(3)})`);
     }
   }
 
@@ -545,7 +665,7 @@ export function buildTemplate(def, sources, log = () => {}) {
   const pivotDists = [];
   for (const key of finalPairs) {
     const [i, j] = key.split(',').map(Number);
-    const d = Math.hypot(tiles[i].origin[0] - tiles[j].origin[0], tiles[i].origin[1] - tiles[j].origin[1]);
+    const d = Math.hypot(tiles[i].pivot[0] - tiles[j].pivot[0], tiles[i].pivot[1] - tiles[j].pivot[1]);
     pivotDists.push(d);
     nearest[i] = Math.min(nearest[i], d);
     nearest[j] = Math.min(nearest[j], d);
