@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Math.h"
 
 namespace ml {
+
+namespace physics {
+class World;  // the registry of shapes and their index, private to Physics2D.cpp
+}
 
 // A 2D collision shape on a scene object. Shapes follow their object's world transform
 // (position, rotation, scale); the world geometry is refreshed by Physics2D::SyncTransforms,
@@ -19,23 +25,35 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-    // Bounds of the world shape as of the last sync.
+    // Bounds of the world shape, brought up to date with the transform first (a zero-size
+    // rectangle at the object's position when the shape has no usable outline).
     Rect WorldBounds() const;
+    // Whether this shape contains the world point (boundary included), after bringing this one
+    // shape up to date; works for shapes that are not registered too (templates).
     bool OverlapPoint(Vector2 world) const;
     // Order in which shapes were registered; query results are sorted by it.
     uint64_t RegistrationOrder() const { return order_; }
 
 protected:
     friend class Physics2D;
+    friend class physics::World;
     uint64_t order_ = 0;
     void* body_ = nullptr;  // owned by the physics world
+    bool localChanged_ = false;  // set by SetPaths: rebuild even if the outlines look the same
 };
 
 // Concave polygon shape made of one or more closed outlines (no repeated closing point) in the
-// object's local coordinates. Several outlines are separate pieces.
+// object's local coordinates, either winding. Several outlines are separate pieces. An outline
+// with fewer than 3 points, a coordinate that is not a finite number or no area is ignored (with
+// one warning each time the outlines change).
+// A sync notices edits of `paths` that change the number of outlines or points, or the first,
+// middle or last point of an outline (comparing every point of every county on every query
+// would cost more than the query); for any other edit of an awake shape use SetPaths.
 class PolygonCollider2D : public ComponentT<PolygonCollider2D, Collider2D> {
 public:
     std::vector<std::vector<Vector2>> paths;
+    // Replaces the outlines; the next sync rebuilds the world shape.
+    void SetPaths(std::vector<std::vector<Vector2>> outlines);
     void ReadFields(class FieldReader& reader) override;
     std::string TypeName() const override { return "PolygonCollider2D"; }
 };
@@ -43,7 +61,9 @@ public:
 class CircleCollider2D : public ComponentT<CircleCollider2D, Collider2D> {
 public:
     float radius = 0.5f;  // local units; the world radius uses the larger of |scale.x|, |scale.y|
-    Vector2 offset{};
+    Vector2 offset{};     // centre in local coordinates
+    // A radius that is negative or not finite, or an offset that is not finite, makes the shape
+    // take no part in queries (one warning when the value is first seen).
     void ReadFields(class FieldReader& reader) override;
     std::string TypeName() const override { return "CircleCollider2D"; }
 };
@@ -60,10 +80,13 @@ public:
     static std::vector<Collider2D*> OverlapPointAll(Vector2 world);
     // The first shape (registration order) containing the world point, or nullptr.
     static Collider2D* OverlapPoint(Vector2 world);
+    // Every shape that overlaps the circle (a negative or non-finite radius finds nothing).
     static std::vector<Collider2D*> OverlapCircleAll(Vector2 center, float radius);
 
-    // Benchmarks and tests compare the index against a scan of every shape.
+    // Benchmarks and tests compare the index against a scan of every shape; with false, every
+    // registered shape goes through the exact test without any bounding-box culling.
     static inline bool useSpatialIndex = true;
+    // Registered shapes (awake and not yet freed), whether or not they take part in queries.
     static size_t ShapeCount();
 };
 

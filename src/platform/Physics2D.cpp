@@ -1,0 +1,497 @@
+#include "platform/Physics2D.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/multi_polygon.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Transform.h"
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace ml {
+namespace physics {
+
+// World geometry is kept in doubles: the float outlines convert exactly, and the predicates
+// then decide touching cases on exactly the coordinates the game computed.
+using Point = bg::model::d2::point_xy<double>;
+using Box = bg::model::box<Point>;
+using Polygon = bg::model::polygon<Point>;  // clockwise, closed (bg::correct enforces both)
+using MultiPolygon = bg::model::multi_polygon<Polygon>;
+
+struct Body;
+using IndexEntry = std::pair<Box, Body*>;
+
+uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+bool SameBits(Vector2 a, Vector2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
+bool Finite(Vector2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The inputs of one level of an object's world matrix. Comparing these (bitwise, so that a NaN
+// compares equal to itself) is far cheaper than recomputing the matrix with its sines and
+// cosines; only when a level differs is the matrix computed and compared.
+struct LevelInputs {
+    const Transform* transform;
+    uint32_t x, y, rotation, sx, sy;
+    bool operator==(const LevelInputs&) const = default;
+    static LevelInputs Of(const Transform* t) {
+        return {t, Bits(t->localPosition.x), Bits(t->localPosition.y), Bits(t->localRotation), Bits(t->localScale.x),
+                Bits(t->localScale.y)};
+    }
+};
+
+bool SameMatrix(const Affine2D& m, const Affine2D& n) {
+    return Bits(m.a) == Bits(n.a) && Bits(m.b) == Bits(n.b) && Bits(m.c) == Bits(n.c) && Bits(m.d) == Bits(n.d) &&
+           Bits(m.tx) == Bits(n.tx) && Bits(m.ty) == Bits(n.ty);
+}
+
+// What a sync compares to notice edits of a polygon's outlines without reading every point.
+struct OutlineKey {
+    size_t count;
+    Vector2 first, middle, last;
+    bool operator==(const OutlineKey& o) const {
+        return count == o.count && SameBits(first, o.first) && SameBits(middle, o.middle) && SameBits(last, o.last);
+    }
+    static OutlineKey Of(const std::vector<Vector2>& path) {
+        if (path.empty()) return {0, {}, {}, {}};
+        return {path.size(), path.front(), path[path.size() / 2], path.back()};
+    }
+};
+
+// A shape in world coordinates: polygon pieces with their boxes, or a circle.
+struct WorldShape {
+    bool isCircle = false;
+    bool empty = true;  // nothing usable: takes part in no query
+    MultiPolygon pieces;
+    std::vector<Box> pieceBoxes;
+    Point center{0, 0};
+    double radius = 0;
+    Box bounds{Point{0, 0}, Point{0, 0}};
+
+    static WorldShape Circle(Vector2 c, double r) {
+        WorldShape s;
+        s.isCircle = true;
+        s.center = Point(c.x, c.y);
+        s.radius = r;
+        s.empty = !(std::isfinite(r) && r >= 0 && Finite(c));
+        s.bounds = Box(Point(c.x - r, c.y - r), Point(c.x + r, c.y + r));
+        return s;
+    }
+};
+
+// The physics world's record of a registered shape.
+struct Body {
+    Collider2D* shape = nullptr;
+    size_t slot = 0;  // index in World::bodies_
+
+    // Local data as last read: validated outlines, or the circle's values.
+    bool localRead = false;
+    std::vector<OutlineKey> outlineKeys;
+    std::vector<std::vector<Vector2>> outlines;
+    uint32_t radiusBits = 0;
+    Vector2 offset{};
+    bool circleValid = false;
+
+    // Transform as last seen.
+    std::vector<LevelInputs> chain;
+    Affine2D matrix;
+    bool hasMatrix = false;
+
+    WorldShape world;
+    bool indexed = false;
+    Box indexedBox;
+};
+
+bool BoxesTouch(const Box& a, const Box& b) { return bg::intersects(a, b); }
+
+void WarnGeometryError(const char* what) {
+    static bool warned = false;
+    if (warned) return;
+    warned = true;
+    Log::Warning(std::string("collision test failed on malformed outlines (treated as no overlap): ") + what);
+}
+
+bool PiecesIntersect(const Polygon& a, const Polygon& b) {
+    try {
+        return bg::intersects(a, b);
+    } catch (const std::exception& e) {
+        WarnGeometryError(e.what());
+        return false;
+    }
+}
+
+bool PolygonTouchesCircle(const WorldShape& poly, Point center, double radius, bool cull) {
+    Box circleBox(Point(center.x() - radius, center.y() - radius), Point(center.x() + radius, center.y() + radius));
+    for (size_t i = 0; i < poly.pieces.size(); ++i) {
+        if (cull && !BoxesTouch(poly.pieceBoxes[i], circleBox)) continue;
+        const Polygon& piece = poly.pieces[i];
+        if (bg::covered_by(center, piece)) return true;
+        // Outside the piece: the nearest point is on its boundary.
+        if (bg::distance(center, piece.outer()) <= radius) return true;
+    }
+    return false;
+}
+
+bool PointInShape(const WorldShape& s, Point p, bool cull) {
+    if (s.empty) return false;
+    if (s.isCircle) {
+        double dx = p.x() - s.center.x(), dy = p.y() - s.center.y();
+        return dx * dx + dy * dy <= s.radius * s.radius;
+    }
+    for (size_t i = 0; i < s.pieces.size(); ++i) {
+        if (cull && !bg::covered_by(p, s.pieceBoxes[i])) continue;
+        if (bg::covered_by(p, s.pieces[i])) return true;
+    }
+    return false;
+}
+
+bool ShapesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
+    if (a.empty || b.empty) return false;
+    if (a.isCircle && b.isCircle) {
+        double dx = a.center.x() - b.center.x(), dy = a.center.y() - b.center.y();
+        double r = a.radius + b.radius;
+        return dx * dx + dy * dy <= r * r;
+    }
+    if (a.isCircle) return PolygonTouchesCircle(b, a.center, a.radius, cull);
+    if (b.isCircle) return PolygonTouchesCircle(a, b.center, b.radius, cull);
+    for (size_t i = 0; i < a.pieces.size(); ++i)
+        for (size_t j = 0; j < b.pieces.size(); ++j) {
+            if (cull && !BoxesTouch(a.pieceBoxes[i], b.pieceBoxes[j])) continue;
+            if (PiecesIntersect(a.pieces[i], b.pieces[j])) return true;
+        }
+    return false;
+}
+
+std::string Describe(const Collider2D& shape) {
+    GameObject* g = shape.gameObject();
+    return shape.TypeName() + " on \"" + (g ? g->name : std::string()) + "\"";
+}
+
+// Checks one local outline; returns the reason it cannot be used, or nullptr.
+const char* CleanOutline(const std::vector<Vector2>& path, std::vector<Vector2>& out) {
+    out.clear();
+    for (Vector2 p : path) {
+        if (!Finite(p)) return "a coordinate is not a finite number";
+        if (out.empty() || !(p == out.back())) out.push_back(p);
+    }
+    if (out.size() > 1 && out.front() == out.back()) out.pop_back();  // a repeated closing point
+    if (out.size() < 3) return "fewer than 3 distinct points";
+    double area = 0, minX = out[0].x, maxX = out[0].x, minY = out[0].y, maxY = out[0].y;
+    for (size_t i = 0; i < out.size(); ++i) {
+        Vector2 p = out[i], q = out[(i + 1) % out.size()];
+        area += double(p.x) * q.y - double(q.x) * p.y;
+        minX = std::min(minX, double(p.x));
+        maxX = std::max(maxX, double(p.x));
+        minY = std::min(minY, double(p.y));
+        maxY = std::max(maxY, double(p.y));
+    }
+    double extent = std::max(maxX - minX, maxY - minY);
+    if (std::abs(area) <= 1e-9 * extent * extent) return "no area";
+    return nullptr;
+}
+
+// Every registered shape and the R-tree over their world bounds. Shapes are indexed while their
+// world shape is usable; activity is checked at query time, so that switching objects on and
+// off costs nothing here.
+class World {
+public:
+    void Register(Collider2D* shape) {
+        auto body = std::make_unique<Body>();
+        body->shape = shape;
+        body->slot = bodies_.size();
+        shape->order_ = nextOrder_++;
+        shape->body_ = body.get();
+        bodies_.push_back(std::move(body));
+    }
+
+    void Unregister(Collider2D* shape) {
+        auto* body = static_cast<Body*>(shape->body_);
+        if (!body) return;
+        Unindex(*body);
+        size_t slot = body->slot;
+        if (slot + 1 != bodies_.size()) {
+            bodies_[slot] = std::move(bodies_.back());
+            bodies_[slot]->slot = slot;
+        }
+        bodies_.pop_back();
+        shape->body_ = nullptr;
+    }
+
+    void SyncAll() {
+        for (auto& b : bodies_)
+            if (!b->shape->IsDestroyed()) Refresh(*b);
+    }
+
+    // Brings one body up to date; true when its world shape was rebuilt.
+    bool Refresh(Body& b) {
+        bool stale = ReadLocal(b);
+        stale = ReadTransform(b) || stale;
+        if (!stale) return false;
+        BuildWorld(b);
+        Reindex(b);
+        return true;
+    }
+
+    // Calls `fn(Body&)` for every body that may meet `area`: through the index, or every body.
+    template <class Fn>
+    void Candidates(const Box& area, Fn&& fn) {
+        if (!Physics2D::useSpatialIndex) {
+            for (auto& b : bodies_) fn(*b);
+            return;
+        }
+        scratch_.clear();
+        tree_.query(bgi::intersects(area), std::back_inserter(scratch_));
+        for (auto& entry : scratch_) fn(*entry.second);
+    }
+
+    size_t Count() const { return bodies_.size(); }
+
+    // Reads a shape's local data and transform without registering it (templates).
+    static WorldShape Detached(const Collider2D* shape) {
+        Body b;
+        b.shape = const_cast<Collider2D*>(shape);
+        ReadLocal(b);
+        ReadTransform(b);
+        BuildWorld(b);
+        return std::move(b.world);
+    }
+
+private:
+    static bool ReadLocal(Body& b) {
+        Collider2D* shape = b.shape;
+        if (auto* poly = dynamic_cast<PolygonCollider2D*>(shape)) {
+            bool forced = shape->localChanged_;
+            shape->localChanged_ = false;
+            if (b.localRead && !forced && SameOutlines(b, poly->paths)) return false;
+            b.localRead = true;
+            b.outlineKeys.clear();
+            for (auto& path : poly->paths) b.outlineKeys.push_back(OutlineKey::Of(path));
+            b.outlines.clear();
+            std::vector<Vector2> clean;
+            for (size_t i = 0; i < poly->paths.size(); ++i) {
+                if (const char* why = CleanOutline(poly->paths[i], clean))
+                    Log::Warning(Describe(*shape) + ": outline " + std::to_string(i) + " ignored (" + why + ")");
+                else
+                    b.outlines.push_back(clean);
+            }
+            return true;
+        }
+        auto* circle = static_cast<CircleCollider2D*>(shape);
+        if (b.localRead && b.radiusBits == Bits(circle->radius) && SameBits(b.offset, circle->offset)) return false;
+        b.localRead = true;
+        b.radiusBits = Bits(circle->radius);
+        b.offset = circle->offset;
+        b.circleValid = std::isfinite(circle->radius) && circle->radius >= 0 && Finite(circle->offset);
+        if (!b.circleValid)
+            Log::Warning(Describe(*shape) + ": ignored (radius or offset not finite, or radius negative)");
+        return true;
+    }
+
+    static bool SameOutlines(const Body& b, const std::vector<std::vector<Vector2>>& paths) {
+        if (paths.size() != b.outlineKeys.size()) return false;
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (!(OutlineKey::Of(paths[i]) == b.outlineKeys[i])) return false;
+        return true;
+    }
+
+    // True when the world matrix differs from the one the world shape was built with.
+    static bool ReadTransform(Body& b) {
+        const Transform* t = b.shape->transform();
+        size_t level = 0;
+        bool same = b.hasMatrix;
+        for (const Transform* p = t; p && same; p = p->GetParent(), ++level)
+            same = level < b.chain.size() && b.chain[level] == LevelInputs::Of(p);
+        if (same && level == b.chain.size()) return false;
+        b.chain.clear();
+        for (const Transform* p = t; p; p = p->GetParent()) b.chain.push_back(LevelInputs::Of(p));
+        Affine2D m = t->LocalToWorldMatrix();
+        if (b.hasMatrix && SameMatrix(m, b.matrix)) return false;
+        b.matrix = m;
+        b.hasMatrix = true;
+        return true;
+    }
+
+    static void BuildWorld(Body& b) {
+        WorldShape& w = b.world;
+        if (auto* circle = dynamic_cast<CircleCollider2D*>(b.shape)) {
+            Vector3 s = b.shape->transform()->GetLossyScale();
+            double r = double(circle->radius) * std::max(std::abs(s.x), std::abs(s.y));
+            w = WorldShape::Circle(b.matrix.Apply(circle->offset), r);
+            if (!b.circleValid) w.empty = true;
+            return;
+        }
+        w = WorldShape{};
+        for (auto& outline : b.outlines) {
+            Polygon piece;
+            auto& ring = piece.outer();
+            ring.reserve(outline.size() + 1);
+            bool finite = true;
+            double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+            for (Vector2 p : outline) {
+                Vector2 q = b.matrix.Apply(p);
+                finite = finite && Finite(q);
+                ring.push_back(Point(q.x, q.y));
+                minX = std::min(minX, double(q.x));
+                minY = std::min(minY, double(q.y));
+                maxX = std::max(maxX, double(q.x));
+                maxY = std::max(maxY, double(q.y));
+            }
+            // A zero or non-finite scale leaves nothing to collide with.
+            if (!finite) continue;
+            bg::correct(piece);  // closes the ring and fixes the winding a mirroring scale flips
+            if (bg::area(piece) == 0) continue;
+            Box box(Point(minX, minY), Point(maxX, maxY));
+            if (w.pieces.empty()) w.bounds = box;
+            else bg::expand(w.bounds, box);
+            w.pieces.push_back(std::move(piece));
+            w.pieceBoxes.push_back(box);
+        }
+        w.empty = w.pieces.empty();
+    }
+
+    void Unindex(Body& b) {
+        if (!b.indexed) return;
+        tree_.remove(IndexEntry(b.indexedBox, &b));
+        b.indexed = false;
+    }
+
+    void Reindex(Body& b) {
+        Unindex(b);
+        if (b.world.empty) return;
+        b.indexedBox = b.world.bounds;
+        tree_.insert(IndexEntry(b.indexedBox, &b));
+        b.indexed = true;
+    }
+
+    std::vector<std::unique_ptr<Body>> bodies_;
+    bgi::rtree<IndexEntry, bgi::rstar<16>> tree_;
+    std::vector<IndexEntry> scratch_;
+    uint64_t nextOrder_ = 1;
+};
+
+// Never destroyed: shapes freed while the program exits still unregister from it.
+World& TheWorld() {
+    static World* world = new World();
+    return *world;
+}
+
+std::vector<Collider2D*> SortedByOrder(std::vector<Collider2D*> found) {
+    std::sort(found.begin(), found.end(),
+              [](const Collider2D* a, const Collider2D* b) { return a->RegistrationOrder() < b->RegistrationOrder(); });
+    return found;
+}
+
+template <class Test>
+std::vector<Collider2D*> Collect(const Box& area, const Collider2D* except, Test&& test) {
+    std::vector<Collider2D*> found;
+    TheWorld().Candidates(area, [&](Body& b) {
+        if (b.shape == except || b.world.empty || !b.shape->IsActiveAndEnabled()) return;
+        if (test(b.world)) found.push_back(b.shape);
+    });
+    return SortedByOrder(std::move(found));
+}
+
+}  // namespace physics
+
+using namespace physics;
+
+// ---------------------------------------------------------------- shapes
+
+Collider2D::Collider2D(const Collider2D& other) : Component(other) {}
+
+Collider2D::~Collider2D() { TheWorld().Unregister(this); }
+
+void Collider2D::Awake() {
+    if (!body_ && !IsDestroyed()) TheWorld().Register(this);
+}
+
+void Collider2D::OnDestroy() { TheWorld().Unregister(this); }
+
+Rect Collider2D::WorldBounds() const {
+    WorldShape detached;
+    const WorldShape* w = &detached;
+    if (auto* body = static_cast<Body*>(body_)) {
+        TheWorld().Refresh(*body);
+        w = &body->world;
+    } else {
+        detached = World::Detached(this);
+    }
+    if (w->empty) {
+        Vector3 p = gameObject() ? transform()->GetPosition() : Vector3{};
+        return {p.x, p.y, 0, 0};
+    }
+    const Point& lo = w->bounds.min_corner();
+    const Point& hi = w->bounds.max_corner();
+    return {float(lo.x()), float(lo.y()), float(hi.x() - lo.x()), float(hi.y() - lo.y())};
+}
+
+bool Collider2D::OverlapPoint(Vector2 world) const {
+    Point p(world.x, world.y);
+    if (auto* body = static_cast<Body*>(body_)) {
+        TheWorld().Refresh(*body);
+        return PointInShape(body->world, p, true);
+    }
+    return gameObject() && PointInShape(World::Detached(this), p, true);
+}
+
+void PolygonCollider2D::SetPaths(std::vector<std::vector<Vector2>> outlines) {
+    paths = std::move(outlines);
+    localChanged_ = true;
+}
+
+void PolygonCollider2D::ReadFields(FieldReader& reader) { reader.Read("paths", paths); }
+
+void CircleCollider2D::ReadFields(FieldReader& reader) {
+    reader.Read("radius", radius);
+    reader.Read("offset", offset);
+}
+
+// ---------------------------------------------------------------- queries
+
+void Physics2D::SyncTransforms() { TheWorld().SyncAll(); }
+
+size_t Physics2D::ShapeCount() { return TheWorld().Count(); }
+
+std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape) {
+    auto* body = shape ? static_cast<Body*>(shape->body_) : nullptr;
+    if (!body || !shape->IsActiveAndEnabled()) return {};
+    SyncTransforms();
+    const WorldShape& w = body->world;
+    if (w.empty) return {};
+    const bool cull = useSpatialIndex;
+    return Collect(w.bounds, shape, [&](const WorldShape& other) { return ShapesOverlap(w, other, cull); });
+}
+
+std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 world) {
+    if (!Finite(world)) return {};
+    SyncTransforms();
+    Point p(world.x, world.y);
+    const bool cull = useSpatialIndex;
+    return Collect(Box(p, p), nullptr, [&](const WorldShape& s) { return PointInShape(s, p, cull); });
+}
+
+Collider2D* Physics2D::OverlapPoint(Vector2 world) {
+    std::vector<Collider2D*> all = OverlapPointAll(world);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 center, float radius) {
+    WorldShape circle = WorldShape::Circle(center, radius);
+    if (circle.empty) return {};
+    SyncTransforms();
+    const bool cull = useSpatialIndex;
+    return Collect(circle.bounds, nullptr, [&](const WorldShape& s) { return ShapesOverlap(circle, s, cull); });
+}
+
+}  // namespace ml
