@@ -4,9 +4,12 @@
 
 #include <fstream>
 
+#include "platform/Engine.h"
+#include "platform/Graphic.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "playerdata/Tools.h"
+#include "playerdata/Translator.h"
 #include "support/ScopedPlayerPrefs.h"
 
 namespace {
@@ -76,6 +79,34 @@ TEST_F(LocalizationSystemTest, MissingFileLeavesEveryTextUntranslated) {
     MyPlayerPrefs::SetString("language", "French");
     EXPECT_EQ(Tools::TranslateText("Play"), "Play");
     EXPECT_TRUE(log.Contains("resource not found: Translations/Translations"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalizationSystemTest, TranslatorTranslatesOnceOrEveryFrame) {
+    auto& engine = ml::Engine::Get();
+    engine.Reset();
+    MyPlayerPrefs::SetString("language", "French");
+    auto makeLabel = [](const char* name, bool constant) {
+        ml::GameObject* o = ml::GameObject::Create(name);
+        o->AddComponent<ml::Label>()->text = "Play";
+        o->AddComponent<Translator>()->constantUpdate = constant;
+        return o->GetComponent<ml::Label>();
+    };
+    ml::Label* once = makeLabel("Once", false);
+    ml::Label* constant = makeLabel("Constant", true);
+    engine.Tick(1.0 / 60);
+    EXPECT_EQ(once->text, "FR-Play");
+    EXPECT_EQ(constant->text, "FR-Play");
+
+    MyPlayerPrefs::SetString("language", "Polish");
+    engine.Tick(1.0 / 60);
+    EXPECT_EQ(once->text, "FR-Play");
+    EXPECT_EQ(constant->text, "PL-Play");
+    EXPECT_EQ(once->gameObject()->GetComponent<Translator>()->englishTranslation, "Play");
+    engine.Reset();
 }
 
 }  // namespace
