@@ -44,4 +44,11 @@ public:
     std::string TypeName() const override { return "Label"; }
 };
 
+// Clips the drawing of its object and every descendant to its RectTransform's rectangle (scroll
+// lists). Masks nest: a masked child of a mask is clipped to both.
+class RectMask : public ComponentT<RectMask> {
+public:
+    std::string TypeName() const override { return "RectMask"; }
+};
+
 }  // namespace ml

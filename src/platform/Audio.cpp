@@ -1,0 +1,214 @@
+#include "platform/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+namespace ml {
+namespace {
+
+constexpr size_t kPlayLogLimit = 1024;
+
+struct AudioState {
+    bool open = false;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
+    std::set<std::string> missing;  // names already warned about
+    std::vector<Audio::Play> log;
+};
+
+AudioState& S() {
+    static AudioState s;
+    return s;
+}
+
+std::string ResourcePath(const std::string& name) {
+    return name.rfind("Sounds/", 0) == 0 ? name : "Sounds/" + name;
+}
+
+// Linear resampling of interleaved 16-bit frames so that the sound plays `pitch` times faster.
+std::vector<unsigned char> Resample16(const std::vector<unsigned char>& in, int channels, float pitch) {
+    const auto* src = reinterpret_cast<const Sint16*>(in.data());
+    size_t frames = in.size() / (2 * size_t(channels));
+    size_t outFrames = std::max<size_t>(1, size_t(double(frames) / pitch));
+    std::vector<unsigned char> out(outFrames * 2 * size_t(channels));
+    auto* dst = reinterpret_cast<Sint16*>(out.data());
+    for (size_t f = 0; f < outFrames; ++f) {
+        double pos = double(f) * pitch;
+        size_t i = std::min(frames - 1, size_t(pos));
+        size_t j = std::min(frames - 1, i + 1);
+        double t = pos - double(i);
+        for (int c = 0; c < channels; ++c) {
+            double v = src[i * channels + c] * (1 - t) + src[j * channels + c] * t;
+            dst[f * channels + c] = Sint16(std::clamp(v, -32768.0, 32767.0));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- clips
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
+    AudioState& s = S();
+    std::string path = ResourcePath(name);
+    if (auto it = s.clips.find(path); it != s.clips.end()) return it->second;
+    if (s.missing.count(path)) return nullptr;
+    auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
+        s.missing.insert(path);
+        Log::Warning("sound " + path + ": " + why);
+        return nullptr;
+    };
+    auto file = Resources::Find(path);
+    if (!file) return fail("not found");
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(file->c_str(), &spec, &buf, &len)) return fail(std::string("cannot read: ") + SDL_GetError());
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->name_ = name.rfind("Sounds/", 0) == 0 ? name.substr(7) : name;
+    clip->wav_.assign(buf, buf + len);
+    SDL_FreeWAV(buf);
+    clip->wavFreq_ = spec.freq;
+    clip->wavChannels_ = spec.channels;
+    clip->wavFormat_ = spec.format;
+    int frameBytes = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    clip->length_ = frameBytes > 0 && spec.freq > 0 ? float(len) / float(frameBytes) / float(spec.freq) : 0;
+    s.clips[path] = clip;
+    return clip;
+}
+
+AudioClip::~AudioClip() { FreeChunks(); }
+
+void AudioClip::FreeChunks() {
+    for (auto& [k, p] : pitched_)
+        if (p.chunk) Mix_FreeChunk(p.chunk);
+    pitched_.clear();
+}
+
+Mix_Chunk* AudioClip::ChunkFor(float pitch) {
+    AudioState& s = S();
+    if (!s.open) return nullptr;
+    int key = std::clamp(int(std::lround(pitch * 100)), 10, 400);
+    if (auto it = pitched_.find(key); it != pitched_.end()) return it->second.chunk;
+    Pitched p;
+    // Convert the file to the device's format, then resample for the pitch.
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, wavFormat_, Uint8(wavChannels_), wavFreq_, s.format, Uint8(s.channels), s.freq) < 0) {
+        Log::Warning("sound " + name_ + ": cannot convert: " + SDL_GetError());
+        pitched_[key] = {};
+        return nullptr;
+    }
+    std::vector<unsigned char> work(wav_.size() * size_t(std::max(1, cvt.len_mult)));
+    std::memcpy(work.data(), wav_.data(), wav_.size());
+    cvt.buf = work.data();
+    cvt.len = int(wav_.size());
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        pitched_[key] = {};
+        return nullptr;
+    }
+    work.resize(size_t(cvt.needed ? cvt.len_cvt : cvt.len));
+    if (key != 100 && SDL_AUDIO_BITSIZE(s.format) == 16) work = Resample16(work, s.channels, float(key) / 100.f);
+    p.samples = std::move(work);
+    p.chunk = Mix_QuickLoad_RAW(p.samples.data(), Uint32(p.samples.size()));
+    return (pitched_[key] = std::move(p)).chunk;
+}
+
+// ---------------------------------------------------------------- device and log
+
+bool Audio::OpenDevice() {
+    AudioState& s = S();
+    if (s.open) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning(std::string("no audio: ") + SDL_GetError());
+        return false;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log::Warning(std::string("no audio: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_QuerySpec(&s.freq, &s.format, &s.channels);
+    Mix_AllocateChannels(32);
+    s.open = true;
+    return true;
+}
+
+void Audio::CloseDevice() {
+    AudioState& s = S();
+    if (!s.open) return;
+    Mix_HaltChannel(-1);
+    for (auto& [k, clip] : s.clips) clip->FreeChunks();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.open = false;
+}
+
+bool Audio::DeviceOpen() { return S().open; }
+
+const std::vector<Audio::Play>& Audio::PlayLog() { return S().log; }
+void Audio::ClearPlayLog() { S().log.clear(); }
+
+void Audio::ClearCache() {
+    AudioState& s = S();
+    if (s.open) Mix_HaltChannel(-1);
+    s.clips.clear();
+    s.missing.clear();
+}
+
+int Audio::Start(AudioClip* clip, float volume, float pitch, bool oneShot) {
+    AudioState& s = S();
+    if (!clip) return -1;
+    volume = std::clamp(volume * masterVolume, 0.f, 1.f);
+    if (!std::isfinite(pitch) || pitch <= 0) pitch = 1;
+    if (s.log.size() >= kPlayLogLimit) s.log.erase(s.log.begin(), s.log.begin() + kPlayLogLimit / 2);
+    s.log.push_back({clip->name(), volume, pitch, oneShot});
+    Mix_Chunk* chunk = clip->ChunkFor(pitch);
+    if (!chunk) return -1;
+    int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel >= 0) Mix_Volume(channel, int(std::lround(volume * MIX_MAX_VOLUME)));
+    return channel;
+}
+
+// ---------------------------------------------------------------- source
+
+void AudioSource::Play() {
+    Stop();
+    channel_ = Audio::Start(clip.get(), volume, pitch, false);
+    chunk_ = channel_ >= 0 ? Mix_GetChunk(channel_) : nullptr;
+}
+
+void AudioSource::Stop() {
+    if (isPlaying()) Mix_HaltChannel(channel_);
+    channel_ = -1;
+    chunk_ = nullptr;
+}
+
+bool AudioSource::isPlaying() const {
+    return channel_ >= 0 && Audio::DeviceOpen() && Mix_Playing(channel_) && Mix_GetChunk(channel_) == chunk_;
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+    Audio::Start(oneShot.get(), volume * volumeScale, pitch, true);
+}
+
+void AudioSource::ReadFields(FieldReader& reader) {
+    std::string name;
+    reader.Read("clip", name);
+    if (!name.empty()) clip = AudioClip::Load(name);
+    reader.Read("volume", volume);
+    reader.Read("pitch", pitch);
+}
+
+}  // namespace ml

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace ml {
+
+// Something drawn in the world through the main camera. World sprites and world-space canvases
+// are drawn together, lowest sortingOrder first; equal orders keep hierarchy order.
+class SpriteRenderer : public Component {
+public:
+    Color color = Color::White();  // stored as given; clamped when drawn
+    int sortingOrder = 0;
+};
+
+// A filled polygon (one or more concave outlines) with an optional outline band. Without paths of
+// its own the sprite shows the outlines of the PolygonCollider2D on the same object, so a map
+// region is drawn exactly where it is hit.
+class PolygonSprite : public ComponentT<PolygonSprite, SpriteRenderer> {
+public:
+    std::vector<std::vector<Vector2>> paths;  // local coordinates, no repeated closing point
+    Color outlineColor = Color::Black();
+    float outlineWidth = 0;  // world units, centred on the outline; 0 = none
+
+    // Fill and outline triangles in local coordinates. Triangulated on first use and again only
+    // when the outlines (own or the collider's) or the outline width change.
+    const std::vector<Vector2>& FillTriangles() const;
+    const std::vector<Vector2>& OutlineTriangles() const;
+    // The outlines in use: own paths, else the collider's.
+    const std::vector<std::vector<Vector2>>& ActivePaths() const;
+
+    void ReadFields(FieldReader& reader) override;
+    std::string TypeName() const override { return "PolygonSprite"; }
+
+private:
+    void Rebuild() const;
+    mutable std::vector<std::vector<Vector2>> meshSource_;
+    mutable float meshOutlineWidth_ = -1;
+    mutable std::vector<Vector2> fill_, outline_;
+};
+
+// A picture from Resources/Images centred on the object, `size` world units large, tinted.
+class ImageSprite : public ComponentT<ImageSprite, SpriteRenderer> {
+public:
+    std::string image;  // resource path ("Images/Bomb"); missing = nothing drawn (one warning)
+    Vector2 size{1, 1};
+    void ReadFields(FieldReader& reader) override;
+    std::string TypeName() const override { return "ImageSprite"; }
+};
+
+// A filled disc with an optional ring, centred on the object (units show as coloured circles).
+class CircleSprite : public ComponentT<CircleSprite, SpriteRenderer> {
+public:
+    float radius = 0.5f;  // local units
+    Color outlineColor = Color::Black();
+    float outlineWidth = 0;  // local units, inside the radius
+    void ReadFields(FieldReader& reader) override;
+    std::string TypeName() const override { return "CircleSprite"; }
+};
+
+}  // namespace ml

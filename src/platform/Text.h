@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace ml {
+
+// Writing systems the game's eleven languages use; each gets its own font and shaping.
+enum class Script { Common, Latin, Greek, Cyrillic, Arabic, Devanagari, Hangul, Han, Japanese };
+const char* ScriptName(Script script);
+
+// A stretch of text in one script: bytes [begin, end) of the UTF-8 text. Spaces, digits and
+// punctuation join the run around them; Han joins Japanese when the text has kana.
+struct TextRun {
+    Script script;
+    size_t begin, end;
+    bool rightToLeft;
+    bool operator==(const TextRun&) const = default;
+};
+
+// A laid-out run: x from the line's left edge, in pixels.
+struct PlacedRun {
+    std::string text;
+    Script script;
+    bool rightToLeft;
+    float x;
+    float width;
+    int face;  // font face index, -1 when no font is available for the script
+};
+
+struct TextLine {
+    std::vector<PlacedRun> runs;
+    float width = 0;
+    float ascent = 0;   // above the baseline
+    float descent = 0;  // below the baseline (positive)
+};
+
+struct TextLayout {
+    std::vector<TextLine> lines;
+    float width = 0, height = 0;
+    int pixelSize = 0;
+    bool bold = false;
+};
+
+// Shaped multi-script text: fonts picked per script through fontconfig from the Noto fonts,
+// runs shaped by HarfBuzz (through SDL_ttf), wrapped by words (CJK between characters),
+// right-to-left paragraphs laid out from the right. Without SDL_ttf or fonts (and when tests ask
+// for it) metrics are approximated as 0.55 x size per character and 1.2 x size per line.
+class Text {
+public:
+    static std::vector<TextRun> SplitRuns(std::string_view utf8);
+    // Size of the text in the units of `fontSize` (canvas units), wrapped at maxWidth (<= 0: no
+    // wrapping).
+    static Vector2 Measure(const std::string& text, float fontSize, bool bold, float maxWidth = 0);
+    // Layout in pixels at a pixel size; cached.
+    static const TextLayout& Layout(const std::string& text, int pixelSize, bool bold, float maxWidth);
+    static void SetApproximateMetrics(bool on);
+    static bool UsingApproximateMetrics();
+
+    // Drawing side: a white texture of one run (tint it with colour and alpha mods), its size and
+    // the distance from the texture's top to the baseline; nullptr for blank runs or no font.
+    static SDL_Texture* RunTexture(SDL_Renderer* renderer, const PlacedRun& run, int pixelSize, bool bold, int& w,
+                                   int& h, float& baselineFromTop);
+    // Frees cached textures; call before the renderer they belong to is destroyed.
+    static void ReleaseTextures();
+    // Drops cache entries that have not been used for a while; once per rendered frame.
+    static void EndFrame();
+};
+
+}  // namespace ml

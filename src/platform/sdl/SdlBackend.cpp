@@ -1,0 +1,204 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/Screen.h"
+#include "platform/System.h"
+
+namespace ml {
+namespace {
+
+class SdlServices : public System::Services {
+public:
+    bool GetClipboard(std::string& out) override {
+        if (!SDL_HasClipboardText()) return false;
+        char* text = SDL_GetClipboardText();
+        if (!text) return false;
+        out = text;
+        SDL_free(text);
+        return true;
+    }
+    bool SetClipboard(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+    bool OpenURL(const std::string& url) override {
+        if (SDL_OpenURL(url.c_str()) == 0) return true;
+        Log::Warning("cannot open URL " + url + ": " + SDL_GetError());
+        return false;
+    }
+    std::string PreferredLanguage() override {
+        SDL_Locale* locales = SDL_GetPreferredLocales();
+        if (!locales) return {};
+        std::string out;
+        if (locales[0].language) {
+            out = locales[0].language;
+            if (locales[0].country) out += std::string("-") + locales[0].country;
+        }
+        SDL_free(locales);
+        return out;
+    }
+};
+
+std::optional<Key> MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::Escape;  // the phone's back button
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_TAB: return Key::Tab;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options) {
+    // Touches drive the pointer themselves; SDL's synthetic mouse events would double them.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        Log::Warning(std::string("cannot start SDL video: ") + SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<SdlBackend> b(new SdlBackend());
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    b->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+    if (!b->window_) {
+        Log::Warning(std::string("cannot open a window: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        return nullptr;
+    }
+    // The offscreen driver has no GPU; elsewhere try the accelerated renderer first.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    if (!offscreen) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!b->renderer_) {
+        Log::Warning(std::string("cannot create a renderer: ") + SDL_GetError());
+        return nullptr;  // the destructor closes the window
+    }
+    IMG_Init(IMG_INIT_PNG);
+    b->scene_ = std::make_unique<SceneRenderer>(b->renderer_);
+    if (options.audio) b->audio_ = Audio::OpenDevice();
+    System::SetServices(std::make_unique<SdlServices>());
+    SDL_StartTextInput();
+    b->UpdateScreenSize();
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    scene_.reset();  // its textures belong to the renderer
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        System::SetServices(nullptr);
+        if (audio_) Audio::CloseDevice();
+        IMG_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    }
+}
+
+void SdlBackend::UpdateScreenSize() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    // SDL 2.26 reports no notch or rounded-corner insets, so the safe area is the whole screen.
+    if (w != Screen::width || h != Screen::height) Screen::SetSize(w, h);
+}
+
+Vector2 SdlBackend::WindowToScreen(float x, float y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float sx = float(Screen::width) / float(std::max(1, ww)), sy = float(Screen::height) / float(std::max(1, wh));
+    return {x * sx, float(Screen::height) - y * sy};
+}
+
+void SdlBackend::PollEvents() {
+    UpdateScreenSize();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenSize();
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    Input::SimulatePointerMove(WindowToScreen(float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                if (e.type == SDL_MOUSEBUTTONDOWN) Input::SimulatePointerDown(WindowToScreen(float(e.button.x), float(e.button.y)));
+                else Input::SimulatePointerUp(WindowToScreen(float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Finger positions are fractions of the window.
+                Vector2 p{e.tfinger.x * float(Screen::width), float(Screen::height) * (1 - e.tfinger.y)};
+                if (e.type == SDL_FINGERDOWN && !fingerActive_) {
+                    fingerActive_ = true;
+                    fingerId_ = e.tfinger.fingerId;
+                    Input::SimulatePointerDown(p);
+                } else if (fingerActive_ && e.tfinger.fingerId == fingerId_) {
+                    if (e.type == SDL_FINGERMOTION) {
+                        Input::SimulatePointerMove(p);
+                    } else if (e.type == SDL_FINGERUP) {
+                        fingerActive_ = false;
+                        Input::SimulatePointerUp(p);
+                    }
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (auto k = MapKey(e.key.keysym.sym)) Input::SimulateKey(*k);
+                break;
+            case SDL_TEXTINPUT: Input::SimulateText(e.text.text); break;
+            default: break;
+        }
+    }
+}
+
+void SdlBackend::Render() {
+    scene_->DrawFrame();
+    SDL_RenderPresent(renderer_);
+}
+
+double SdlBackend::Now() const {
+    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+void SdlBackend::SleepFor(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& path) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    scene_->DrawFrame();
+    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0 &&
+              IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!ok) Log::Warning("cannot save screenshot " + path + ": " + SDL_GetError());
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+}  // namespace ml
