@@ -5,6 +5,7 @@
 #include <exception>
 #include <unordered_set>
 
+#include "platform/EventSystem.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
@@ -98,6 +99,7 @@ void Engine::Tick(double realDelta) {
     // 1. input
     backend_->PollEvents();
     Input::BeginFrame();
+    EventSystem::Process();  // pointer and focus events reach controls before any Update
 
     // 2. time
     float step = static_cast<float>(std::max(0.0, std::min(realDelta, double(Time::maximumDeltaTime))));

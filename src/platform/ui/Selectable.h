@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/EventSystem.h"
+#include "platform/Graphic.h"
+
+namespace ml {
+
+enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
+
+// Base of every control the pointer operates: the interactable flag and the four looks
+// (normal, highlighted, pressed, disabled). The look is a tint of the target graphic's colour
+// computed from the colour it had when the control started (or was last given by code), so
+// code that recolours a button still gets pressed and disabled looks. Only red, green and blue
+// are touched; alpha belongs to whoever fades the control.
+class Selectable : public Component, public IPointerHandler {
+public:
+    using State = SelectionState;
+
+    // Off: pointer events do nothing and the control shows its disabled look.
+    bool interactable = true;
+    Handle<Graphic> targetGraphic;
+
+    State CurrentState() const;
+    bool IsInteractable() const { return interactable && IsActiveAndEnabled(); }
+    bool IsPointerInside() const { return pointerInside_; }
+    bool IsPointerDown() const { return pointerDown_; }
+
+    void Start() override;
+    // Derived controls call this from their own Update.
+    void Update() override;
+
+    void OnPointerEnter(const PointerEventData&) override { pointerInside_ = true; ApplyLook(); }
+    void OnPointerExit(const PointerEventData&) override { pointerInside_ = false; ApplyLook(); }
+    void OnPointerDown(const PointerEventData&) override { pointerDown_ = true; ApplyLook(); }
+    void OnPointerUp(const PointerEventData&) override { pointerDown_ = false; ApplyLook(); }
+
+    // Re-applies the look at once (after changing `interactable` mid-frame, for screenshots).
+    void ApplyLook();
+
+protected:
+    Selectable() = default;
+    Selectable(const Selectable&) = default;
+
+private:
+    bool pointerInside_ = false;
+    bool pointerDown_ = false;
+    bool hasBase_ = false;
+    Color base_{};     // the normal colour of the target graphic
+    Color written_{};  // what ApplyLook last wrote, to notice colours set by code
+};
+
+}  // namespace ml
