@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "simulation/Team.h"
+
+class Node;
+class Tile;
+
+// One tile's values in a map document, bound to the tile by its object name `tn`.
+struct TileInfo {
+    bool e = true;        // enabled
+    int32_t t = 0;        // team number
+    std::string tn;       // tile object name
+    int32_t p = 0;        // current population
+    int32_t mp = 0;       // maximum population
+
+    TileInfo() = default;
+    TileInfo(bool enabled, int32_t team, std::string name, int32_t population, int32_t maxPopulation)
+        : e(enabled), t(team), tn(std::move(name)), p(population), mp(maxPopulation) {}
+    explicit TileInfo(const Tile& tile);
+};
+
+// A text that is not a map document.
+struct MapDataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A map document: which template a map is built on and the values of its tiles, plus camera and
+// game settings. The JSON text is the authority; a MapData lives for one operation.
+class MapData {
+public:
+    std::vector<TileInfo> tiles;
+    std::string templateName;
+    std::string mapName;
+    std::string mapDescription;
+    std::string mapId;
+    float cameraInitialPosition = 0.5f;
+    float cameraOffset = 0;
+    float cameraZoom = 0;
+    int32_t aiDifficulty = 3;
+    bool hideSlider = false;
+    std::string playerTeam = "Red";
+
+    // A record with every field empty (what a document without keys reads as).
+    static MapData Empty();
+    // A new map on a template: "Untitled" (translated), a fresh id, default settings.
+    explicit MapData(const std::string& templateName);
+    // Captures the map the match controller is playing or editing.
+    explicit MapData(const Node& node);
+
+    void GenerateMapId();
+
+    // Compact JSON, keys in declaration order, floats that read back to the same 32-bit value.
+    std::string ToText() const;
+    // Reads a document; keys by name in any order, unknown keys ignored, missing keys empty.
+    // Throws MapDataError for text that is not a JSON object or holds values of the wrong type.
+    static MapData Parse(const std::string& text);
+
+    static std::string ToJson(const Node& node);
+    // Parses and places a document into the match scene. Returns false when nothing was placed
+    // (bad text, unknown template); the reason is in the log.
+    static bool FromJson(const std::string& json);
+    static bool FromJson(const MapData& data);
+
+    static int32_t ConvertStringToIntTeam(const std::string& team);
+
+private:
+    MapData() = default;
+};

@@ -1,0 +1,53 @@
+#include "maps/MapTemplates.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+#include "scenes/GameComponents.h"
+
+namespace {
+
+std::vector<ml::Handle<ml::GameObject>>& Cache() {
+    static std::vector<ml::Handle<ml::GameObject>> cache;
+    return cache;
+}
+std::string& Folder() {
+    static std::string folder = "Templates";
+    return folder;
+}
+bool& Loaded() {
+    static bool loaded = false;
+    return loaded;
+}
+
+}  // namespace
+
+std::vector<ml::GameObject*> MapTemplates::All() {
+    auto& cache = Cache();
+    bool stale = false;
+    for (auto& h : cache) stale = stale || !h;
+    if (!Loaded() || stale) {
+        RegisterGameComponents();
+        for (auto& h : cache)
+            if (h) ml::Destroy(h.Get());
+        cache.clear();
+        for (ml::GameObject* t : ml::TemplateLoader::LoadFolder(Folder())) cache.push_back(t);
+        Loaded() = true;
+    }
+    std::vector<ml::GameObject*> out;
+    for (auto& h : cache) out.push_back(h.Get());
+    return out;
+}
+
+ml::GameObject* MapTemplates::Find(const std::string& name) {
+    for (ml::GameObject* t : All())
+        if (t->name == name) return t;
+    return nullptr;
+}
+
+void MapTemplates::UseFolder(const std::string& folder) {
+    Folder() = folder;
+    for (auto& h : Cache())
+        if (h) ml::Destroy(h.Get());
+    Cache().clear();
+    Loaded() = false;
+}

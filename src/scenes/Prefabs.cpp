@@ -1,0 +1,121 @@
+#include "scenes/Prefabs.h"
+
+#include "match/PrefabManager.h"
+#include "menus/Popup.h"
+#include "platform/Audio.h"
+#include "platform/Canvas.h"
+#include "platform/Engine.h"
+#include "platform/Graphic.h"
+#include "platform/Physics2D.h"
+#include "platform/SpriteRenderer.h"
+#include "simulation/MovingPopulation.h"
+
+using namespace ml;
+
+namespace {
+
+// World-space canvases are laid out in canvas units of 1/100 world unit.
+constexpr float kWorldCanvasScale = 0.01f;
+
+GameObject* WorldCanvas(const std::string& name, Transform* parent, Vector2 size) {
+    GameObject* g = parent ? GameObject::Create(name, parent) : Engine::Get().CreateTemplate(name);
+    auto* canvas = g->AddComponent<Canvas>();
+    canvas->renderMode = Canvas::RenderMode::WorldSpace;
+    canvas->sortingOrder = 10;
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    g->transform().localScale = {kWorldCanvasScale, kWorldCanvasScale, 1};
+    return g;
+}
+
+GameObject* Child(const std::string& name, GameObject* parent, Vector2 anchorMin, Vector2 anchorMax,
+                  Vector2 position = {}, Vector2 size = {}) {
+    GameObject* g = GameObject::Create(name, &parent->transform());
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->anchorMin = anchorMin;
+    rt->anchorMax = anchorMax;
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return g;
+}
+
+Label* AddLabel(GameObject* g, float size, bool bold, Color color) {
+    auto* l = g->AddComponent<Label>();
+    l->fontSize = size;
+    l->bold = bold;
+    l->color = color;
+    l->wrap = false;
+    l->shrinkToFit = true;
+    return l;
+}
+
+// A rounded plate with the population in large type over the maximum in small type.
+GameObject* BuildPopulationDisplay() {
+    GameObject* root = WorldCanvas("PopulationDisplay", nullptr, {90, 60});
+    GameObject* plate = Child("Plate", root, {0, 0}, {1, 1});
+    auto* img = plate->AddComponent<Image>();
+    img->color = {0.05f, 0.06f, 0.09f, 0.55f};
+    img->cornerRadius = 14;
+    img->raycastTarget = false;
+    GameObject* pop = Child("Population", root, {0, 0.36f}, {1, 1}, {0, -2});
+    AddLabel(pop, 34, true, Color::White());
+    GameObject* max = Child("Maximum", root, {0, 0}, {1, 0.42f}, {0, 3});
+    AddLabel(max, 15, false, {0.85f, 0.88f, 0.93f, 1});
+    return root;
+}
+
+// A coloured disc with its population, a contact circle and the hit sound.
+GameObject* BuildMovingPopulation() {
+    GameObject* root = Engine::Get().CreateTemplate("MovingPopulation");
+    auto* unit = root->AddComponent<MovingPopulation>();
+    auto* disc = root->AddComponent<CircleSprite>();
+    disc->radius = 0.2f;
+    disc->outlineColor = {0.05f, 0.05f, 0.08f, 0.9f};
+    disc->outlineWidth = 0.03f;
+    disc->sortingOrder = 20;
+    root->AddComponent<CircleCollider2D>()->radius = 0.2f;
+    auto* sound = root->AddComponent<AudioSource>();
+    sound->clip = AudioClip::Load("hit");
+    sound->volume = 0.6f;
+    sound->pitch = 1.f;
+    GameObject* label = WorldCanvas("Label", &root->transform(), {40, 40});
+    label->GetComponent<Canvas>()->sortingOrder = 21;
+    GameObject* text = Child("Text", label, {0, 0}, {1, 1});
+    Label* l = AddLabel(text, 22, true, {0.06f, 0.06f, 0.08f, 1});
+    unit->circleDisplay = disc;
+    unit->popText = l;
+    return root;
+}
+
+// A centred panel with a title, a button caption and a button; the popup's texts are the title
+// and the caption.
+GameObject* BuildGameOverPopup() {
+    GameObject* root = Engine::Get().CreateTemplate("GameOverPopup");
+    root->AddComponent<RectTransform>()->Stretch();
+    auto* shade = root->AddComponent<Image>();
+    shade->color = {0, 0, 0, 0.55f};
+    GameObject* panel = Child("Panel", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {720, 420});
+    auto* bg = panel->AddComponent<Image>();
+    bg->color = {0.12f, 0.14f, 0.19f, 0.97f};
+    bg->cornerRadius = 28;
+    GameObject* title = Child("Title", panel, {0, 0.5f}, {1, 1}, {0, -20}, {-60, -40});
+    AddLabel(title, 72, true, Color::White());
+    GameObject* button = Child("Button", panel, {0.5f, 0}, {0.5f, 0}, {0, 110}, {380, 110});
+    auto* bimg = button->AddComponent<Image>();
+    bimg->color = {0.2f, 0.62f, 0.98f, 1};
+    bimg->cornerRadius = 24;
+    GameObject* caption = Child("Caption", button, {0, 0}, {1, 1});
+    Label* cap = AddLabel(caption, 44, true, Color::White());
+    cap->raycastTarget = false;
+    auto* popup = root->AddComponent<GameOverPopup>();
+    popup->texts = {title->GetComponent<Label>(), cap};
+    return root;
+}
+
+}  // namespace
+
+void BuildPrefabs(PrefabManager& prefabs) {
+    prefabs.tilePopulationDisplay = BuildPopulationDisplay();
+    prefabs.movingPopulation = BuildMovingPopulation();
+    prefabs.gameOverPopup = BuildGameOverPopup();
+}

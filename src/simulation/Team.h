@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The owner of a tile or unit, stored as a 32-bit integer. Neutral is unowned land, Red to
+// DarkBrown are the fighting teams, Spectator is only ever a map's player team (a watched map).
+// The value names are translation keys and the text form of a map's player team.
+enum class Team : int32_t {
+    Neutral = 0,
+    Red,
+    Green,
+    Blue,
+    Yellow,
+    Purple,
+    Orange,
+    Gray,
+    Brown,
+    LightRed,
+    LightGreen,
+    LightBlue,
+    LightYellow,
+    LightPurple,
+    LightOrange,
+    LightGray,
+    LightBrown,
+    DarkRed,
+    DarkGreen,
+    DarkBlue,
+    DarkYellow,
+    DarkPurple,
+    DarkOrange,
+    DarkGray,
+    DarkBrown,
+    Spectator,
+};
+
+inline constexpr int kTeamCount = 26;
+
+// The exact value name ("LightGray"); "" for a number outside the enumeration.
+const char* TeamName(Team team);
+// The value of an exact, case-sensitive name.
+std::optional<Team> TeamFromName(const std::string& name);
+// A stored team number; nullopt when it is not one of the 26 values.
+std::optional<Team> TeamFromNumber(int32_t number);
+inline int32_t TeamNumber(Team t) { return static_cast<int32_t>(t); }

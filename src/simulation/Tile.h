@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Graphic.h"
+#include "platform/Math.h"
+#include "platform/Routine.h"
+#include "simulation/Team.h"
+
+namespace ml {
+class FieldReader;
+class GameObject;
+class PolygonSprite;
+}  // namespace ml
+
+class MovingPopulation;
+
+// One territory of a map: team, whole-number population growing toward a maximum, neighbours
+// found once at start-up, and the computer's decisions for tiles it steers. Match tiles belong
+// to the map the match controller placed; menu tiles (isMenu) form the demo map behind the main
+// menu and play against each other with random teams.
+class Tile : public ml::ComponentT<Tile> {
+public:
+    // Team colours as stored (may leave 0..1; whoever paints clamps).
+    static const std::array<ml::Color, kTeamCount>& TeamColors();
+    static const ml::Color& TeamColor(Team t);
+
+    static constexpr ml::Color kSelectedColor{1, 235.f / 255.f, 4.f / 255.f, 1};
+    static constexpr ml::Color kDisabledColor{0.8f, 0.8f, 0.8f, 0.35f};
+
+    ml::Handle<ml::GameObject> customPivot;
+    float growthInterval = 0;
+    float growthTimer = 0;
+    ml::Handle<ml::Component> landDisplay;  // the land sprite (PolygonSprite)
+    ml::Handle<ml::Label> populationText;
+    ml::Handle<ml::Label> maxPopulationText;
+    bool isMenu = false;
+    int32_t maxPopulation = 10;
+    int32_t currentPopulation = 10;
+    Team team = Team::Neutral;
+    bool isEnabled = true;
+    bool selected = false;
+    std::vector<ml::Handle<Tile>> adjacentTiles;
+    std::unordered_map<ml::Handle<Tile>, float> adjacentTileAngles;
+    ml::Handle<Tile> nearestEnemy;
+    ml::Handle<Tile> pathToNearestEnemy;
+    ml::Vector3 originalLocalScale = ml::Vector3::One();
+    bool alreadyWaitingSend = false;
+    ml::Color highlightColor{0.9f, 0.9f, 0.9f, 1};
+    ml::Color greyColor{0.75f, 0.75f, 0.75f, 1};
+    bool highlighted = false;
+    float sendThresholdFluctuation = 1;
+
+    // --- engine calls ---
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void ReadFields(ml::FieldReader& reader) override;
+    std::string TypeName() const override { return "Tile"; }
+
+    // --- state ---
+    Team GetTeam() const { return team; }
+    int32_t GetPopulation() const { return currentPopulation; }
+    int32_t GetMaxPopulation() const { return maxPopulation; }
+    bool GetIsEnabled() const { return isEnabled; }
+    bool GetSelected() const { return selected; }
+    void SetPopulation(int32_t newPopulation);
+    void SetMaxPopulation(int32_t newMaxPopulation);
+    void UpdatePopulation();
+    void SetTeam(Team t, bool init = false);
+    void UpdateGrowthInterval();
+    ml::GameObject* GetPivot() const;
+    ml::Vector3 PivotPosition() const;
+
+    // --- colour states of the land sprite ---
+    void UpdateTeamColor(bool forceOverride);
+    void SetIsEnabled(bool e);
+    void SelectTile();
+    void DeselectTile();
+    void HighlightTile();
+    void UnhighlightTile();
+    ml::Color GetLandColor() const;
+    void SetLandColor(const ml::Color& c);
+    static bool ColorsEqual(const ml::Color& a, const ml::Color& b);
+
+    // --- neighbours ---
+    void FindBorders();
+    std::vector<Tile*> GetAdjacentTiles() const;
+    Tile* GetAdjacentTileByAngle(float angle) const;
+    bool IsAdjacentTo(const Tile* other) const;
+
+    // --- sending ---
+    MovingPopulation* SendPopulation(Tile* target, float proportion);
+    ml::Routine DelayedSendPopulation(ml::Handle<Tile> target, float proportion, float delay, bool randomizeDelay);
+    void CauseExplosion(int32_t baseDamage, int32_t collateralDamage);
+
+    // --- computer decisions ---
+    void OnPopulationChanged();
+    void FindNearestEnemy();
+    bool TraceEnemy(const std::vector<Tile*>& foundEnemies, const std::unordered_map<Tile*, Tile*>& tileOrigins,
+                    bool includeNeutral);
+    static float CalculateDifficultyDelay(int difficulty);
+
+    // Whether the tile plays for the match (false for menu tiles).
+    bool IsMatchTile() const { return !isMenu; }
+    // The match's player team (Red when no match runs).
+    static Team MatchPlayerTeam();
+
+private:
+    void SettlePivot();
+    void SettleSiblingPivots();
+    ml::Routine RestoreScaleNextFrame();
+    ml::PolygonSprite* LandSprite() const;
+    bool pivotSettled_ = false;
+};

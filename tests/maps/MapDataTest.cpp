@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Log.h"
+#include "support/MatchFixture.h"
+
+using ml::LogCapture;
+
+TEST(MapDataText, NewMapRoundTripsWithKeysInOrder) {
+    MapData d("WesternUS");
+    EXPECT_EQ(d.mapId.size(), 26u);
+    EXPECT_TRUE(std::all_of(d.mapId.begin(), d.mapId.end(), ::isdigit));
+    std::string text = d.ToText();
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    const char* keys[] = {"\"tiles\":[]", "\"templateName\":\"WesternUS\"", "\"mapName\":\"Untitled\"",
+                          "\"mapDescription\":\"\"", "\"mapId\":", "\"cameraInitialPosition\":0.5",
+                          "\"cameraOffset\":0", "\"cameraZoom\":0", "\"aiDifficulty\":3", "\"hideSlider\":false",
+                          "\"playerTeam\":\"Red\"}"};
+    size_t at = 0;
+    for (const char* k : keys) {
+        size_t found = text.find(k, at);
+        ASSERT_NE(found, std::string::npos) << k << " in " << text;
+        at = found;
+    }
+    MapData back = MapData::Parse(text + "\n");
+    EXPECT_EQ(back.ToText(), text);
+}
+
+TEST(MapDataText, ValuesRoundTripExactly) {
+    MapData d("T");
+    d.tiles = {{true, 1, "Quote \" and \\ slash", 10, 50}, {false, 24, "Zürich 東京", -3, 0}};
+    d.mapName = "Line\nbreak";
+    d.cameraInitialPosition = 0.1f;
+    d.cameraOffset = -1.2345678f;
+    d.cameraZoom = 3.4028235e38f;
+    d.aiDifficulty = -7;
+    d.hideSlider = true;
+    d.playerTeam = "LightBlue";
+    MapData back = MapData::Parse(d.ToText());
+    EXPECT_EQ(back.ToText(), d.ToText());
+    EXPECT_EQ(back.tiles[0].tn, d.tiles[0].tn);
+    EXPECT_EQ(back.tiles[1].tn, d.tiles[1].tn);
+    EXPECT_EQ(back.cameraInitialPosition, 0.1f);
+    EXPECT_EQ(back.cameraOffset, -1.2345678f);
+    EXPECT_EQ(back.cameraZoom, 3.4028235e38f);
+    EXPECT_EQ(back.mapName, "Line\nbreak");
+}
+
+TEST(MapDataText, KeysByNameInAnyOrderUnknownIgnoredMissingEmpty) {
+    MapData d = MapData::Parse(
+        R"({"playerTeam":"Blue","extra":[1,2],"tiles":[{"mp":5,"tn":"X","p":2,"t":3,"e":true,"z":0}],"templateName":"T"})");
+    EXPECT_EQ(d.playerTeam, "Blue");
+    ASSERT_EQ(d.tiles.size(), 1u);
+    EXPECT_EQ(d.tiles[0].t, 3);
+    EXPECT_EQ(d.tiles[0].mp, 5);
+    EXPECT_EQ(d.mapName, "");
+    EXPECT_EQ(d.aiDifficulty, 0);
+    EXPECT_FALSE(d.hideSlider);
+}
+
+TEST(MapDataText, TextsThatAreNotDocumentsFail) {
+    const char* bad[] = {"", "[]", "42", "{", R"({"tiles":5})", R"({"tiles":[{"p":"ten"}]})",
+                         R"({"aiDifficulty":1.5})", R"({"aiDifficulty":99999999999})", R"({"hideSlider":"yes"})",
+                         R"({"templateName":7})"};
+    for (const char* text : bad) EXPECT_THROW(MapData::Parse(text), MapDataError) << text;
+}
+
+TEST(MapDataText, TeamNames) {
+    LogCapture log;
+    EXPECT_EQ(MapData::ConvertStringToIntTeam("Spectator"), 25);
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(MapData::ConvertStringToIntTeam("red"), 1);
+    EXPECT_TRUE(log.Contains("cannot find team"));
+}
+
+class MapPlacingTest : public MatchTest {};
+
+TEST_F(MapPlacingTest, RecordsBindByNameInAnyOrder) {
+    MakeRow("Row", {"A", "B", "C"});
+    MapData d = Doc("Row", {{true, 1, "A", 10, 50}, {true, 3, "B", 7, 20}, {false, 2, "Missing", 1, 1}});
+    MapData reversed = d;
+    std::reverse(reversed.tiles.begin(), reversed.tiles.end());
+    Place(reversed);
+    EXPECT_EQ(TileNamed("B")->team, Team::Blue);
+    EXPECT_EQ(TileNamed("B")->currentPopulation, 7);
+    EXPECT_EQ(TileNamed("B")->maxPopulation, 20);
+    EXPECT_EQ(TileNamed("A")->team, Team::Red);
+    EXPECT_EQ(TileNamed("C")->team, Team::Neutral) << "no record: template values";
+    EXPECT_EQ(TileNamed("C")->currentPopulation, 10);
+    EXPECT_EQ(node->map->tileCount, 3) << "the measurer goes in the same frame but is not a tile";
+    EXPECT_EQ(node->map->mapSize, 3);
+    EXPECT_EQ(node->map->gameObject()->name, "Row");
+    EXPECT_EQ(node->map->transform()->GetPosition().x, -20);
+}
+
+TEST_F(MapPlacingTest, WrongCaseTeamAndDuplicateNamesAndUnknownTemplates) {
+    MakeRow("Row", {"A", "B"});
+    {
+        LogCapture log;
+        EXPECT_FALSE(MapData::FromJson(Doc("Nowhere", {}).ToText()));
+        EXPECT_TRUE(log.Contains("cannot place map: no map template named \"Nowhere\""));
+        EXPECT_FALSE(node->map);
+    }
+    LogCapture log;
+    Place(Doc("Row", {{true, 2, "A", 3, 9}, {true, 3, "A", 4, 9}}, "red"));
+    EXPECT_TRUE(log.Contains("cannot find team"));
+    EXPECT_EQ(node->map->playerTeam, Team::Red);
+    EXPECT_EQ(TileNamed("A")->team, Team::Neutral) << "duplicate names: no tile takes values";
+    EXPECT_EQ(TileNamed("A")->currentPopulation, 10);
+}
+
+TEST_F(MapPlacingTest, CaptureGivesANewIdEachTimeAndPlacesTheSameMap) {
+    MakeRow("Row", {"A", "B", "C"});
+    Place(Doc("Row", {{true, 1, "A", 10, 50}, {true, 3, "B", 7, 20}, {false, 0, "C", 0, 5}}, "Blue", 7));
+    MapData first(*node), second(*node);
+    EXPECT_NE(first.mapId, second.mapId);
+    EXPECT_EQ(first.playerTeam, "Blue");
+    EXPECT_EQ(first.aiDifficulty, 7);
+    EXPECT_EQ(first.templateName, "Row");
+    ASSERT_EQ(first.tiles.size(), 3u);
+    EXPECT_EQ(first.tiles[2].tn, "C");
+    EXPECT_FALSE(first.tiles[2].e);
+    EXPECT_EQ(first.tiles[1].t, 3);
+}
+
+TEST_F(MapPlacingTest, StrengthBarSegmentsInTeamOrderWithThePlayerLast) {
+    ml::GameObject* container = ml::GameObject::Create("Bar");
+    ml::GameObject* first = ml::GameObject::Create("Segment", &container->transform());
+    first->AddComponent<ml::Image>();
+    node->ratioBar = first;
+    MakeRow("Row", {"A", "B"});
+    Place(Doc("Row", {{true, 3, "A", 10, 50}, {true, 2, "B", 7, 20}}, "Blue"));
+    ASSERT_EQ(container->transform().GetChildCount(), 25);
+    auto name = [&](int i) { return container->transform().GetChild(i)->GetGameObject()->name; };
+    EXPECT_EQ(name(0), "Neutral");
+    EXPECT_EQ(name(1), "Red");
+    EXPECT_EQ(name(2), "Green");
+    EXPECT_EQ(name(3), "Yellow");
+    EXPECT_EQ(name(23), "DarkBrown");
+    EXPECT_EQ(name(24), "Blue");
+    EXPECT_EQ(container->transform().GetChild(24)->GetGameObject()->GetComponent<ml::Image>()->color,
+              Tile::TeamColor(Team::Blue));
+}

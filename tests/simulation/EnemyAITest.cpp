@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/Log.h"
+#include "support/MatchFixture.h"
+
+using ml::LogCapture;
+
+class EnemyAITest : public MatchTest {};
+
+TEST(EnemyAI, DifficultyDelays) {
+    struct Case {
+        int difficulty;
+        float seconds;
+    } cases[] = {{1, 6.79f}, {2, 4.30f}, {3, 3.20f}, {5, 2.09f}, {10, 0.98f}, {20, 0.20f}};
+    for (auto c : cases) EXPECT_NEAR(Tile::CalculateDifficultyDelay(c.difficulty), c.seconds, 0.005f) << c.difficulty;
+    EXPECT_LE(Tile::CalculateDifficultyDelay(25), 0);
+    EXPECT_TRUE(std::isinf(Tile::CalculateDifficultyDelay(0)));
+}
+
+TEST_F(EnemyAITest, PlayerNeutralDisabledAndTestModeTilesNeverDecide) {
+    MakeRow("Row", {"P", "N", "D", "G", "E"});
+    Place(Doc("Row", {{true, 1, "P", 50, 60}, {true, 0, "N", 1, 60}, {false, 2, "D", 50, 60},
+                      {true, 2, "G", 50, 60}, {true, 3, "E", 1, 60}}));
+    for (const char* name : {"P", "N", "D"}) {
+        Tile* t = TileNamed(name);
+        t->OnPopulationChanged();
+        EXPECT_FALSE(t->nearestEnemy) << name;
+        EXPECT_FALSE(t->alreadyWaitingSend) << name;
+    }
+    node->isTestMode = true;
+    TileNamed("G")->OnPopulationChanged();
+    EXPECT_FALSE(TileNamed("G")->alreadyWaitingSend);
+    node->isTestMode = false;
+    TileNamed("G")->OnPopulationChanged();
+    EXPECT_EQ(TileNamed("G")->nearestEnemy.Get(), TileNamed("E"));
+    EXPECT_TRUE(TileNamed("G")->alreadyWaitingSend) << "50 against 1: it attacks";
+}
+
+TEST_F(EnemyAITest, StrongInteriorTileMovesTowardTheNearestEnemy) {
+    // G1 - G2 - G3 - R: G1 is far inside its territory.
+    MakeRow("Row", {"G1", "G2", "G3", "R"});
+    Place(Doc("Row", {{true, 2, "G1", 30, 60}, {true, 2, "G2", 1, 60}, {true, 2, "G3", 1, 60}, {true, 1, "R", 5, 60}}));
+    Tile* g1 = TileNamed("G1");
+    g1->sendThresholdFluctuation = 1;
+    g1->OnPopulationChanged();
+    EXPECT_EQ(g1->nearestEnemy.Get(), TileNamed("R"));
+    EXPECT_EQ(g1->pathToNearestEnemy.Get(), TileNamed("G2"));
+    EXPECT_TRUE(g1->alreadyWaitingSend) << "strong (30 >= 60/3): moves forward";
+
+    // A weak interior tile stays.
+    Tile* g2 = TileNamed("G2");
+    g2->sendThresholdFluctuation = 1;
+    g2->OnPopulationChanged();
+    EXPECT_EQ(g2->pathToNearestEnemy.Get(), TileNamed("G3"));
+    EXPECT_FALSE(g2->alreadyWaitingSend);
+}
+
+TEST_F(EnemyAITest, AdjacentTargetIsAttackedWhenOutnumberedOrNearlyFull) {
+    struct Case {
+        int own, max, target;
+        float f;
+        bool attacks;
+    } cases[] = {
+        {6, 60, 5, 1, true},      // outnumbers
+        {5, 60, 5, 1, false},     // equal, weak, not above 75 %
+        {46, 60, 50, 1, true},    // 46 > 60 * 0.75
+        {45, 60, 50, 1, false},   // 45 is not above 45
+        {40, 60, 50, 0.8f, true}, // 40 > 60 * 0.75 * 0.8 = 36
+        {40, 60, 50, 1.2f, false} // min(f, 1) caps the factor at 1
+    };
+    MakeRow("Row", {"G", "R"});
+    Place(Doc("Row", {{true, 2, "G", 1, 60}, {true, 1, "R", 1, 60}}));
+    node->difficulty = 3;
+    for (auto c : cases) {
+        Tile* g = TileNamed("G");
+        Tile* r = TileNamed("R");
+        g->StopAllCoroutines();
+        g->alreadyWaitingSend = false;
+        g->SetMaxPopulation(c.max);
+        g->SetPopulation(c.own);
+        r->SetPopulation(c.target);
+        g->sendThresholdFluctuation = c.f;
+        g->OnPopulationChanged();
+        EXPECT_EQ(g->alreadyWaitingSend, c.attacks) << c.own << "/" << c.max << " vs " << c.target << " f " << c.f;
+    }
+}
+
+TEST_F(EnemyAITest, StrongNeutralNeighbourIsIgnoredWhileAnotherTeamIsReachable) {
+    // N(20) - G(10) - G2 - R: the neutral holds more than 70 % of G, so the red tile is chosen.
+    MakeRow("Row", {"N", "G", "G2", "R"});
+    Place(Doc("Row", {{true, 0, "N", 20, 60}, {true, 2, "G", 10, 60}, {true, 2, "G2", 1, 60}, {true, 1, "R", 5, 60}}));
+    Tile* g = TileNamed("G");
+    g->FindNearestEnemy();
+    EXPECT_EQ(g->nearestEnemy.Get(), TileNamed("R"));
+    EXPECT_EQ(g->pathToNearestEnemy.Get(), TileNamed("G2"));
+    // A weak neutral neighbour (at most 70 %) is taken at once.
+    TileNamed("N")->SetPopulation(7);
+    g->FindNearestEnemy();
+    EXPECT_EQ(g->nearestEnemy.Get(), TileNamed("N"));
+}
+
+TEST_F(EnemyAITest, OnlyStrongNeutralsLeftAreTakenInTheLenientPass) {
+    MakeRow("Row", {"G", "G2", "N"});
+    Place(Doc("Row", {{true, 2, "G", 10, 60}, {true, 2, "G2", 1, 60}, {true, 0, "N", 50, 60}}, "Red"));
+    Tile* g = TileNamed("G");
+    g->FindNearestEnemy();
+    EXPECT_EQ(g->nearestEnemy.Get(), TileNamed("N"));
+    EXPECT_EQ(g->pathToNearestEnemy.Get(), TileNamed("G2"));
+}
+
+TEST_F(EnemyAITest, NoEnemyAnywhereIsLoggedAndKeepsTheOldTarget) {
+    MakeRow("Row", {"G", "G2"});
+    Place(Doc("Row", {{true, 2, "G", 10, 60}, {true, 2, "G2", 1, 60}}));
+    Tile* g = TileNamed("G");
+    g->nearestEnemy = TileNamed("G2");
+    LogCapture log;
+    g->FindNearestEnemy();
+    EXPECT_TRUE(log.Contains("no enemy found"));
+    EXPECT_EQ(g->nearestEnemy.Get(), TileNamed("G2"));
+}
+
+TEST_F(EnemyAITest, ACapturedTileDecidesAtOnce) {
+    MakeRow("Row", {"G", "R", "R2"});
+    Place(Doc("Row", {{true, 2, "G", 40, 60}, {true, 1, "R", 1, 60}, {true, 1, "R2", 1, 60}}, "Red", 30));
+    node->isTestMode = false;
+    Tile* g = TileNamed("G");
+    g->SendPopulation(TileNamed("R"), 1);
+    for (int i = 0; i < 600 && TileNamed("R")->team != Team::Green; ++i) Step(1);
+    ASSERT_EQ(TileNamed("R")->team, Team::Green);
+    // Difficulty 30 reacts in the frame of the decision: R (39) attacks R2 straight away.
+    EXPECT_EQ(TileNamed("R")->currentPopulation, 0);
+}
