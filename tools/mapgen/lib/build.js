@@ -431,6 +431,7 @@ export function buildTemplate(def, sources, log = () => {}) {
       if (!simpleAtFull.get(refs)) continue;
       if (ring.length < 3 || Math.abs(signedArea(ring)) === 0 || !ringIsSimple(ring)) for (const r of refs) bad.add(arcIndex(r));
     }
+    for (const i of bad) if (tol.get(i) === 0) bad.delete(i);
     if (!bad.size) break;
     for (const i of bad) {
       const t = tol.get(i) / 8;
