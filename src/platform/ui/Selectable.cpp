@@ -4,6 +4,14 @@
 
 namespace ml {
 
+float ui::Along(const Rect& area, Vector2 screen, SlideDirection d) {
+    int axis = Axis(d);
+    float len = axis ? area.height : area.width;
+    if (!(len > 0)) return 0;
+    float t = ((axis ? screen.y : screen.x) - (axis ? area.y : area.x)) / len;
+    return Reversed(d) ? 1 - t : t;
+}
+
 Selectable::State Selectable::CurrentState() const {
     if (!interactable) return State::Disabled;
     if (pointerDown_ && pointerInside_) return State::Pressed;

@@ -8,6 +8,18 @@ namespace ml {
 
 enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
 
+// Which way the value of a slider or scroll bar grows.
+enum class SlideDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+
+namespace ui {
+// 0 for horizontal, 1 for vertical directions.
+inline int Axis(SlideDirection d) { return d == SlideDirection::BottomToTop || d == SlideDirection::TopToBottom; }
+inline bool Reversed(SlideDirection d) { return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom; }
+// How far along `area` (screen pixels) a screen point lies on the direction's axis: 0 at the
+// start of the direction, 1 at its end; not clamped.
+float Along(const Rect& area, Vector2 screen, SlideDirection d);
+}  // namespace ui
+
 // Base of every control the pointer operates: the interactable flag and the four looks
 // (normal, highlighted, pressed, disabled). The look is a tint of the target graphic's colour
 // computed from the colour it had when the control started (or was last given by code), so

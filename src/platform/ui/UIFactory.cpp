@@ -1,6 +1,13 @@
 #include "platform/ui/UIFactory.h"
 
+#include <algorithm>
+
 #include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Scrollbar.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
 
 namespace ml::ui {
 namespace {
@@ -61,6 +68,128 @@ Button* CreateButton(Transform* parent, const std::string& text, Vector2 size, B
     auto* button = bg->gameObject()->AddComponent<Button>();
     button->targetGraphic = bg;
     return button;
+}
+
+Toggle* CreateToggle(Transform* parent, const std::string& text, bool isOn, Vector2 size) {
+    // The root needs a raycast target over the whole row: a clear image.
+    Image* root = CreateImage(parent, "Toggle", size, Color::Clear());
+    float box = std::min(size.y, Theme::toggleBox);
+    Image* background = CreateImage(root->transform(), "Background", {box, box}, Theme::surface,
+                                    Theme::smallCornerRadius);
+    Place(background, {0, 0.5f});
+    Image* check = CreateImage(background->transform(), "Checkmark", {0, 0}, Theme::accent,
+                               Theme::smallCornerRadius * 0.6f);
+    Fill(check, box * 0.2f);
+    check->raycastTarget = false;
+    Label* label = CreateLabel(root->transform(), text, {0, 0}, Theme::fontBody, TextAnchor::MiddleLeft);
+    Fill(label);
+    RectOf(label)->sizeDelta = {-(box + Theme::padding), 0};
+    RectOf(label)->anchoredPosition = {(box + Theme::padding) / 2, 0};
+    auto* toggle = root->gameObject()->AddComponent<Toggle>();
+    toggle->targetGraphic = background;
+    toggle->graphic = check;
+    toggle->SetIsOnWithoutNotify(isOn);
+    return toggle;
+}
+
+Slider* CreateSlider(Transform* parent, float minValue, float maxValue, bool wholeNumbers, Vector2 size) {
+    Image* root = CreateImage(parent, "Slider", size, Color::Clear());
+    Image* track = CreateImage(root->transform(), "Background", {0, Theme::sliderTrack}, Theme::track,
+                               Theme::sliderTrack / 2);
+    RectOf(track)->SetAnchors({0, 0.5f}, {1, 0.5f});
+    RectOf(track)->sizeDelta = {-Theme::sliderKnob, Theme::sliderTrack};
+    // The fill area and the handle area leave half a knob free at each end, so the handle's
+    // centre reaches both ends of the track without leaving the control.
+    RectTransform* fillArea = CreateRect(root->transform(), "Fill Area", {0, Theme::sliderTrack});
+    fillArea->SetAnchors({0, 0.5f}, {1, 0.5f});
+    fillArea->sizeDelta = {-Theme::sliderKnob, Theme::sliderTrack};
+    Image* fill = CreateImage(fillArea->transform(), "Fill", {0, 0}, Theme::accent, Theme::sliderTrack / 2);
+    Fill(fill);
+    fill->raycastTarget = false;
+    RectTransform* handleArea = CreateRect(root->transform(), "Handle Slide Area", {0, 0});
+    handleArea->Stretch();
+    handleArea->sizeDelta = {-Theme::sliderKnob, 0};
+    Image* handle = CreateImage(handleArea->transform(), "Handle", {Theme::sliderKnob, Theme::sliderKnob},
+                                Theme::knob, Theme::sliderKnob / 2);
+    auto* slider = root->gameObject()->AddComponent<Slider>();
+    slider->fillRect = RectOf(fill);
+    slider->handleRect = RectOf(handle);
+    slider->targetGraphic = handle;
+    slider->SetMinValue(minValue);
+    slider->SetMaxValue(maxValue);
+    slider->SetWholeNumbers(wholeNumbers);
+    slider->SetValueWithoutNotify(minValue);
+    return slider;
+}
+
+Scrollbar* CreateScrollbar(Transform* parent, SlideDirection direction, Vector2 size) {
+    bool vertical = Axis(direction) == 1;
+    if (size.x <= 0 || size.y <= 0)
+        size = vertical ? Vector2{Theme::scrollbarWidth, 400} : Vector2{400, Theme::scrollbarWidth};
+    float thickness = vertical ? size.x : size.y;
+    Image* track = CreateImage(parent, "Scrollbar", size, Theme::track, thickness / 2);
+    RectTransform* area = CreateRect(track->transform(), "Sliding Area", {0, 0});
+    area->Stretch();
+    Image* handle = CreateImage(area->transform(), "Handle", {0, 0}, Theme::textMuted, thickness / 2);
+    RectOf(handle)->SetAnchors({0, 0}, {1, 1});
+    RectOf(handle)->sizeDelta = {0, 0};
+    auto* bar = track->gameObject()->AddComponent<Scrollbar>();
+    bar->direction = direction;
+    bar->handleRect = RectOf(handle);
+    bar->targetGraphic = handle;
+    bar->SetSize(0.2f);
+    return bar;
+}
+
+Dropdown* CreateDropdown(Transform* parent, const std::vector<std::string>& options, Vector2 size) {
+    Image* body = CreateImage(parent, "Dropdown", size, Theme::surface, Theme::cornerRadius);
+    Label* caption = CreateLabel(body->transform(), {}, {0, 0}, Theme::fontBody, TextAnchor::MiddleLeft);
+    caption->wrap = false;
+    caption->shrinkToFit = true;
+    Fill(caption);
+    float arrowSpace = size.y * 0.8f;
+    RectOf(caption)->sizeDelta = {-(2 * Theme::padding + arrowSpace), 0};
+    RectOf(caption)->anchoredPosition = {-arrowSpace / 2, 0};
+    caption->gameObject()->name = "Label";
+    // The arrow: a small down-pointing chevron drawn as a label glyph.
+    Label* arrow = CreateLabel(body->transform(), "\u25BE", {arrowSpace, size.y}, Theme::fontBody,
+                               TextAnchor::MiddleCenter, Theme::textMuted);
+    Place(arrow, {1, 0.5f}, {-Theme::padding / 2, 0});
+    arrow->gameObject()->name = "Arrow";
+    auto* dropdown = body->gameObject()->AddComponent<Dropdown>();
+    dropdown->targetGraphic = body;
+    dropdown->captionText = caption;
+    dropdown->itemHeight = Theme::dropdownItemHeight;
+    dropdown->maxVisibleItems = Theme::dropdownVisibleItems;
+    dropdown->AddOptions(options);
+    return dropdown;
+}
+
+InputField* CreateInputField(Transform* parent, const std::string& placeholderText, Vector2 size) {
+    Image* ring = CreateImage(parent, "InputField", size, Theme::accent, Theme::cornerRadius + Theme::focusOutline);
+    Image* body = CreateImage(ring->transform(), "Body", {0, 0}, Theme::surface, Theme::cornerRadius);
+    Fill(body, Theme::focusOutline);
+    RectTransform* area = CreateRect(body->transform(), "Text Area", {0, 0});
+    area->Stretch();
+    area->sizeDelta = {-2 * Theme::padding, 0};
+    area->gameObject()->AddComponent<RectMask>();
+    Label* placeholder = CreateLabel(area->transform(), placeholderText, {0, 0}, Theme::fontBody,
+                                     TextAnchor::MiddleLeft, Theme::textMuted);
+    placeholder->wrap = false;
+    placeholder->gameObject()->name = "Placeholder";
+    Fill(placeholder);
+    Label* text = CreateLabel(area->transform(), {}, {0, 0}, Theme::fontBody, TextAnchor::MiddleLeft);
+    text->wrap = false;
+    Image* caret = CreateImage(area->transform(), "Caret", {Theme::caretWidth, Theme::fontBody}, Theme::accent);
+    caret->raycastTarget = false;
+    auto* field = ring->gameObject()->AddComponent<InputField>();
+    field->targetGraphic = body;
+    field->textComponent = text;
+    field->placeholder = placeholder;
+    field->caret = caret;
+    field->focusGraphic = ring;
+    ring->enabled = false;
+    return field;
 }
 
 RectTransform* RectOf(const Component* c) { return c ? c->GetComponent<RectTransform>() : nullptr; }
