@@ -507,6 +507,21 @@ std::vector<TextRun> Text::SplitRuns(std::string_view utf8) {
     return Split(cps, HasKana(cps));
 }
 
+int Text::MissingGlyphs(const std::string& text, bool bold) {
+    std::string clean = Sanitize(text);
+    auto cps = Decode(clean);
+    int missing = 0;
+    for (const TextRun& run : Split(cps, HasKana(cps))) {
+        TTF_Font* font = FontAt(FaceFor(run.script, bold), 16);
+        for (const CodePoint& cp : cps) {
+            if (cp.begin < run.begin || cp.end > run.end) continue;
+            if (cp.c < 0x20 || IsSpace(cp.c) || IsInherited(cp.c)) continue;
+            if (!font || !TTF_GlyphIsProvided32(font, Uint32(cp.c))) ++missing;
+        }
+    }
+    return missing;
+}
+
 void Text::SetApproximateMetrics(bool on) {
     TextState& s = S();
     if (s.approximate != on) s.layouts.clear();

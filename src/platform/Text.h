@@ -61,6 +61,9 @@ public:
     static Vector2 Measure(const std::string& text, float fontSize, bool bold, float maxWidth = 0);
     // Layout in pixels at a pixel size; cached.
     static const TextLayout& Layout(const std::string& text, int pixelSize, bool bold, float maxWidth);
+    // Characters (other than spaces and controls) that the fonts picked for the text cannot
+    // draw; 0 when every character has a glyph. Content checks use it on translated texts.
+    static int MissingGlyphs(const std::string& text, bool bold = false);
     static void SetApproximateMetrics(bool on);
     static bool UsingApproximateMetrics();
 

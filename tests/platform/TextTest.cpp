@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Text.h"
+
+using ml::Script;
+using ml::Text;
+
+namespace {
+
+using Pieces = std::vector<std::pair<Script, std::string>>;
+
+Pieces Split(const std::string& text) {
+    Pieces out;
+    for (const auto& r : Text::SplitRuns(text)) out.push_back({r.script, text.substr(r.begin, r.end - r.begin)});
+    return out;
+}
+
+// Metrics that do not depend on the fonts on the machine: 0.55 x size per character.
+class ApproximateText : public ::testing::Test {
+protected:
+    void SetUp() override { Text::SetApproximateMetrics(true); }
+    void TearDown() override { Text::SetApproximateMetrics(false); }
+};
+
+}  // namespace
+
+TEST(TextRuns, SplitByScript) {
+    const std::pair<const char*, Pieces> cases[] = {
+        {"", {}},
+        {"Conquer!", {{Script::Latin, "Conquer!"}}},
+        {"  12 tiles", {{Script::Latin, "  12 tiles"}}},  // leading neutrals join the first run
+        {"42", {{Script::Latin, "42"}}},                  // only neutrals: drawn with the Latin font
+        {"Map: Карта", {{Script::Latin, "Map: "}, {Script::Cyrillic, "Карта"}}},
+        {"Γειά σου", {{Script::Greek, "Γειά σου"}}},
+        {"关卡 3", {{Script::Han, "关卡 3"}}},
+        {"Level 3 关卡", {{Script::Latin, "Level 3 "}, {Script::Han, "关卡"}}},
+        {"2020年大选", {{Script::Han, "2020年大选"}}},
+        // With kana in the text, Han is Japanese (the Japanese font, not the Chinese one).
+        {"地図を征服", {{Script::Japanese, "地図を征服"}}},
+        {"マップ: 地図", {{Script::Japanese, "マップ: 地図"}}},
+        {"한국어 지도", {{Script::Hangul, "한국어 지도"}}},
+        {"नक्शा जीतें", {{Script::Devanagari, "नक्शा जीतें"}}},
+        {"مرحبا بالعالم", {{Script::Arabic, "مرحبا بالعالم"}}},
+        // Digits inside Arabic keep their own left-to-right order.
+        {"لديك 25 جنديا", {{Script::Arabic, "لديك "}, {Script::Latin, "25 "}, {Script::Arabic, "جنديا"}}},
+        {"Play العب", {{Script::Latin, "Play "}, {Script::Arabic, "العب"}}},
+        {"é\xCC\x81x", {{Script::Latin, "é\xCC\x81x"}}},  // a combining accent stays with its letter
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Split(text), expected);
+    }
+    for (const auto& r : Text::SplitRuns("مرحبا abc")) EXPECT_EQ(r.rightToLeft, r.script == Script::Arabic);
+}
+
+TEST(TextRuns, BrokenUtf8StillCoversEveryByte) {
+    for (std::string text : {std::string("\xFF\xFE abc"), std::string("ab\xE4\xB8"), std::string("\xC0"),
+                             std::string("x\xF0\x9F\x98\x80y")}) {
+        auto runs = Text::SplitRuns(text);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().begin, 0u);
+        EXPECT_EQ(runs.back().end, text.size());
+        for (size_t i = 1; i < runs.size(); ++i) EXPECT_EQ(runs[i].begin, runs[i - 1].end);
+        Text::Measure(text, 20, false, 50);  // and lays out without trouble
+    }
+}
+
+TEST_F(ApproximateText, MeasureWrapsAtWordsAndBetweenCjkCharacters) {
+    struct Case {
+        const char* text;
+        float maxWidth;
+        float width, lines;
+    };
+    // At size 20 a character is 11 units wide and a line 24 high.
+    const Case cases[] = {
+        {"abcd", 0, 44, 1},
+        {"aaa bbb ccc", 0, 121, 1},
+        {"aaa bbb ccc", 80, 77, 2},     // "aaa bbb" fits 80, "ccc" goes down
+        {"aaa bbb ccc", 40, 33, 3},
+        {"aaa   bbb", 40, 33, 2},       // spaces at the break take no room
+        {"abcdefghij", 45, 44, 3},      // a word wider than the line is cut between characters
+        {"你好世界你好", 45, 44, 2},    // CJK breaks anywhere
+        {"你好。世界", 25, 22, 3},      // ...but never before "。"
+        {"one\ntwo\n\nthree", 0, 55, 4},  // newlines, an empty line included
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ml::Vector2 size = Text::Measure(c.text, 20, false, c.maxWidth);
+        EXPECT_FLOAT_EQ(size.x, c.width);
+        EXPECT_FLOAT_EQ(size.y, c.lines * 24);
+    }
+}
+
+TEST_F(ApproximateText, RightToLeftParagraphsPlaceRunsFromTheRight) {
+    const auto& rtl = Text::Layout("مرحبا abc", 20, false, 0);
+    ASSERT_EQ(rtl.lines.size(), 1u);
+    ASSERT_EQ(rtl.lines[0].runs.size(), 2u);
+    EXPECT_EQ(rtl.lines[0].runs[0].script, Script::Arabic);
+    EXPECT_GT(rtl.lines[0].runs[0].x, rtl.lines[0].runs[1].x);  // first in reading order, rightmost
+    const auto& ltr = Text::Layout("abc مرحبا", 20, false, 0);
+    EXPECT_LT(ltr.lines[0].runs[0].x, ltr.lines[0].runs[1].x);
+}
+
+TEST(TextFonts, EveryScriptHasGlyphsAndIsShaped) {
+    if (Text::UsingApproximateMetrics()) GTEST_SKIP() << "no font engine";
+    for (const char* text : {"Marchlands", "Захвати карту", "Κατάκτηση", "征服地图", "地図を征服せよ", "السيطرة على الخريطة",
+                             "नक्शा जीतें", "지도"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Text::MissingGlyphs(text), 0);
+        EXPECT_EQ(Text::MissingGlyphs(text, true), 0);
+    }
+    // Joined Arabic letters are narrower than the same letters standing alone.
+    float joined = Text::Measure("سسسس", 40, false).x;
+    float alone = 4 * Text::Measure("س", 40, false).x;
+    EXPECT_LT(joined, alone * 0.9f);
+    // Bold is bold.
+    EXPECT_GT(Text::Measure("Marchlands", 40, true).x, Text::Measure("Marchlands", 40, false).x);
+    // Sizes scale: twice the size, about twice the width.
+    EXPECT_NEAR(Text::Measure("Marchlands", 80, false).x / Text::Measure("Marchlands", 40, false).x, 2, 0.1);
+}
