@@ -9,11 +9,17 @@
 
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
+#include "match/CameraController.h"
 #include "match/Node.h"
+#include "match/PrefabManager.h"
+#include "match/TutorialDragger.h"
 #include "platform/Engine.h"
 #include "platform/Graphic.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/ui/Scrollbar.h"
+#include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
 #include "playerdata/Tools.h"
 #include "simulation/GameMap.h"
 #include "simulation/Tile.h"
@@ -197,6 +203,21 @@ bool MapData::FromJson(const std::string& json) {
 
 namespace {
 
+struct PlacingError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The hand that shows the first command, from "California" to "Nevada".
+void CreateTutorialHand() {
+    PrefabManager* prefabs = PrefabManager::instance.Get();
+    if (!prefabs || !prefabs->tutorialDragger) throw PlacingError("no tutorial hand template");
+    ml::GameObject* from = ml::GameObject::Find("California");
+    ml::GameObject* to = ml::GameObject::Find("Nevada");
+    if (!from || !to) throw PlacingError("the first campaign map needs tiles named California and Nevada");
+    ml::GameObject* hand = ml::Instantiate(prefabs->tutorialDragger, from->transform().GetPosition(), 0);
+    if (auto* d = hand->GetComponent<TutorialDragger>()) d->destination = to->transform().GetPosition().XY();
+}
+
 void BuildStrengthBar(Node& node, Team player) {
     ml::GameObject* first = node.ratioBar.Get();
     if (!first) return;
@@ -262,14 +283,19 @@ bool MapData::FromJson(const MapData& data) {
         map->cameraZoom = data.cameraZoom;
         map->cameraOffset = data.cameraOffset;
         node->CheckCameraOffsetAndZoom();
-        if (!MapManager::isEditor) BuildStrengthBar(*node, map->playerTeam);
+        if (!MapManager::isEditor) {
+            if (MapManager::mapCategory == 0 && !MapManager::isPlayerMap &&
+                MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) == 0)
+                CreateTutorialHand();
+            BuildStrengthBar(*node, map->playerTeam);
+        }
     } catch (const std::exception& e) {
         ml::Log::Warning(std::string("map settings not applied: ") + e.what());
     }
 
     // 5: a watched battle offers speed control but no perks.
     if (map->playerTeam == Team::Spectator && !MapManager::isEditor) {
-        if (auto* b = node->changeSpeedButton.Get()) b->SetActive(true);
+        if (auto* b = node->changeSpeedButton.Get()) b->gameObject()->SetActive(true);
         if (auto* p = node->perksUI.Get()) p->SetActive(false);
         if (auto* p = node->perksButton.Get()) p->SetActive(false);
     }
@@ -296,6 +322,10 @@ bool MapData::FromJson(const MapData& data) {
 
     // 8
     node->CheckGameOver(true);
+    CameraController* cc = CameraController::instance.Get();
+    if (cc) cc->SetMapSize();
     node->CheckCameraOffsetAndZoom();
+    if (cc)
+        if (ml::Scrollbar* s = cc->mapScroller.Get()) s->SetValue(data.cameraInitialPosition);
     return true;
 }

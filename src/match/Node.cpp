@@ -2,13 +2,20 @@
 
 #include <algorithm>
 
+#include "maps/MapData.h"
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
+#include "match/CameraController.h"
 #include "match/PrefabManager.h"
+#include "menus/AdGate.h"
 #include "menus/Popup.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Screen.h"
+#include "platform/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UIFactory.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
 #include "playerdata/Tools.h"
@@ -20,10 +27,211 @@ void Node::Awake() {
     instance = this;
     abilityTimers = abilityCooldowns;
     mapTemplates = MapTemplates::All();
+    if (MapManager::isEditor) {
+        // The in-match editor takes over this scene; its controls come with the editor.
+        if (auto* r = retryButton.Get())
+            if (auto* b = r->GetComponent<ml::Button>()) b->interactable = false;
+        if (auto* e = editModeUI.Get()) e->gameObject()->SetActive(true);
+        if (auto* p = perksButton.Get()) ml::Destroy(p);
+        if (auto* bar = ratioBar.Get())
+            if (ml::Transform* container = bar->transform().GetParent()) ml::Destroy(container->GetGameObject());
+        if (auto* p = perksUI.Get()) ml::Destroy(p);
+        if (auto* s = changeSpeedButton.Get()) ml::Destroy(s->gameObject());
+    } else if (auto* e = editModeUI.Get()) {
+        ml::Destroy(e->gameObject());
+    }
+    SetTimeScaleBySpeed();
 }
 
 void Node::OnDestroy() {
     if (instance.Get() == this || !instance) instance.Reset();
+}
+
+void Node::Start() {
+    MyPlayerPrefs::SetInt(PrefKeys::kReviewTime, MyPlayerPrefs::GetInt(PrefKeys::kReviewTime) + 1);
+    if (auto* p = perksButton.Get(); p && p->ActiveInHierarchy()) TogglePerks();
+    if (const std::string* doc = MapManager::SelectedDocument()) {
+        MapData::FromJson(*doc);
+    } else {
+        ml::Log::Warning("the selected map does not exist");
+    }
+    if (!map) {
+        // Nothing could be placed: back to the menu rather than an empty match.
+        ml::Log::Warning("no map placed; returning to the main menu");
+        ml::LoadScene(0);
+        return;
+    }
+    SetUpRatingButtons();
+}
+
+void Node::SetUpRatingButtons() {
+    bool keep = false;
+    try {
+        if (MapManager::isPlayerMap) {
+            if (const std::string* doc = MapManager::SelectedDocument()) {
+                MapData d = MapData::Parse(*doc);
+                if (MyPlayerPrefs::GetInt(PrefKeys::IsOnlineMap(d.mapId)) != 0) {
+                    keep = true;
+                    std::string name = MyPlayerPrefs::GetString(PrefKeys::NameOfMap(d.mapId));
+                    std::string author = MyPlayerPrefs::GetString(PrefKeys::AuthorOfMap(d.mapId));
+                    if (MyPlayerPrefs::GetInt(PrefKeys::LikedMaps(name, author)) == 1 ||
+                        MyPlayerPrefs::GetInt(PrefKeys::DislikedMaps(name, author)) == 1) {
+                        if (auto* b = likeButton.Get()) b->interactable = false;
+                        if (auto* b = dislikeButton.Get()) b->interactable = false;
+                    }
+                    if (MyPlayerPrefs::GetInt(PrefKeys::ReportedMaps(name, author)) == 1)
+                        if (auto* b = reportButton.Get()) b->interactable = false;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        ml::Log::Warning(std::string("rating buttons: ") + e.what());
+        return;
+    }
+    if (!keep) {
+        for (auto* b : {likeButton.Get(), dislikeButton.Get(), reportButton.Get()})
+            if (b) ml::Destroy(b->gameObject());
+    }
+}
+
+// ---------------------------------------------------------------- frame tick
+
+void Node::Update() {
+    if (MapManager::isEditor) return;
+    UpdateStrengthBar();
+    UpdatePerkSlots();
+}
+
+void Node::UpdateStrengthBar() {
+    GameMap* m = map.Get();
+    if (!m) return;
+    // Team counts in enum order without Spectator.
+    std::vector<std::pair<Team, int64_t>> counts;
+    for (int i = 0; i < kTeamCount - 1; ++i) counts.emplace_back(static_cast<Team>(i), 0);
+    int64_t total = 0;
+    for (auto& h : movingPopulations)
+        if (MovingPopulation* u = h.Get()) {
+            int32_t n = u->GetIntegerPopulation();
+            auto t = static_cast<size_t>(u->team);
+            if (t < counts.size()) counts[t].second += n;
+            total += n;
+        }
+    for (Tile* t : m->gameObject()->GetComponentsInChildren<Tile>()) {
+        if (!t->isEnabled) continue;
+        auto i = static_cast<size_t>(t->team);
+        if (i < counts.size()) counts[i].second += t->currentPopulation;
+        total += t->currentPopulation;
+    }
+    int64_t playerCount = 0;
+    Team player = m->GetPlayerTeam();
+    if (player != Team::Spectator) {
+        auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == player; });
+        if (it != counts.end()) {
+            playerCount = it->second;
+            counts.erase(it);
+        }
+    }
+    // Cumulative from the last team to the first; after the last comes the player.
+    std::vector<int64_t> value(counts.size());
+    int64_t after = playerCount;
+    for (size_t i = counts.size(); i-- > 0;) {
+        value[i] = counts[i].second + after;
+        after = value[i];
+    }
+    ml::GameObject* first = ratioBar.Get();
+    if (!first || !first->transform().GetParent()) return;
+    float divisor = total == 0 ? 1.f : static_cast<float>(total);
+    ml::Transform* container = first->transform().GetParent();
+    for (int j = 0; j < container->GetChildCount(); ++j) {
+        float share;
+        if (static_cast<size_t>(j) < value.size()) share = static_cast<float>(value[static_cast<size_t>(j)]) / divisor;
+        else if (static_cast<size_t>(j) == value.size()) share = static_cast<float>(playerCount) / divisor;
+        else break;
+        container->GetChild(j)->localScale = {share, 1, 1};
+        if (static_cast<size_t>(j) == value.size()) break;
+    }
+}
+
+void Node::UpdatePerkSlots() {
+    for (size_t i = 0; i < abilityCooldowns.size() && i < abilityTimers.size(); ++i) {
+        ml::RectTransform* slot = i < perkRects.size() ? perkRects[i].Get() : nullptr;
+        if (abilityTimers[i] > 0) {
+            abilityTimers[i] = std::max(0.f, abilityTimers[i] - ml::Time::deltaTime);
+            if (slot && slot->transform()->GetChildCount() > 1)
+                slot->transform()->GetChild(1)->localScale = {1, abilityTimers[i] / abilityCooldowns[i], 0};
+        }
+        if (slot && slot->transform()->GetChildCount() > 2)
+            if (auto* l = slot->transform()->GetChild(2)->GetGameObject()->GetComponent<ml::Label>())
+                l->text = "x" + std::to_string(MyPlayerPrefs::GetInt(PrefKeys::Perk(static_cast<int>(i))));
+    }
+}
+
+// ---------------------------------------------------------------- speed, pause, leaving
+
+void Node::SetTimeScaleBySpeed() {
+    if (MapManager::isEditor) {
+        ml::Time::timeScale = 1;
+        return;
+    }
+    if (gameSpeedMode < 0 || gameSpeedMode > 5) return;
+    ml::Time::timeScale = kSpeedScales[gameSpeedMode];
+    if (auto* b = changeSpeedButton.Get(); b && b->transform()->GetChildCount() > 0)
+        if (auto* l = b->transform()->GetChild(0)->GetGameObject()->GetComponent<ml::Label>())
+            l->text = kSpeedLabels[gameSpeedMode];
+}
+
+void Node::ChangeGameSpeed() {
+    gameSpeedMode = gameSpeedMode >= 5 ? 0 : gameSpeedMode + 1;
+    SetTimeScaleBySpeed();
+}
+
+void Node::PauseGame() {
+    if (auto* p = pauseUI.Get()) p->SetScreenPosition({ml::Screen::width * 0.5f, ml::Screen::height * 0.5f});
+    ml::Time::timeScale = 0;
+}
+
+void Node::ResumeGame() { StartCoroutine(DelayedResumeGame()); }
+
+ml::Routine Node::DelayedResumeGame() {
+    co_await ml::NextFrame{};
+    if (auto* p = pauseUI.Get()) p->SetScreenPosition({ml::Screen::width * 2.f, ml::Screen::height * 0.5f});
+    SetTimeScaleBySpeed();
+}
+
+void Node::RetryLevel() {
+    ml::Time::timeScale = 1;
+    Tools::AttemptShowInterstitial(1);
+}
+
+void Node::ExitToMenu() {
+    if (MapManager::isEditor && MapManager::isPlayerMap && MapManager::mapIndex >= 0 &&
+        MapManager::mapIndex < static_cast<int>(MapManager::playerMaps.size())) {
+        MapManager::playerMaps[static_cast<size_t>(MapManager::mapIndex)] = MapData::ToJson(*this);
+        MapManager::SaveMaps();
+    }
+    ml::Time::timeScale = 1;
+    Tools::AttemptShowInterstitial(0);
+}
+
+void Node::TogglePerks() {
+    if (MapManager::isEditor) return;
+    if (CameraController* cc = CameraController::instance.Get(); cc && cc->selectedPerk != -1) return;
+    ml::GameObject* panel = perksUI.Get();
+    if (!panel) return;
+    bool open = !panel->activeSelf();
+    panel->SetActive(open);
+    if (ml::GameObject* arrow = perksArrowUI.Get()) arrow->transform().localRotation = open ? 270.f : 0.f;
+}
+
+bool Node::PointInUI(ml::Vector2 point) const {
+    std::vector<ml::RectTransform*> candidates;
+    ml::RectTransform* edit = editModeUI.Get();
+    if (MapManager::isEditor && edit)
+        for (auto* r : edit->gameObject()->GetComponentsInChildren<ml::RectTransform>()) candidates.push_back(r);
+    for (auto& h : UIRects) candidates.push_back(h.Get());
+    for (ml::RectTransform* r : candidates)
+        if (r && r != edit && r->gameObject()->ActiveInHierarchy() && r->ContainsScreenPoint(point)) return true;
+    return false;
 }
 
 void Node::CheckCameraOffsetAndZoom() {
@@ -34,6 +242,8 @@ void Node::CheckCameraOffsetAndZoom() {
     cam->transform()->SetPosition({p.x, m->cameraOffset * 3.5f, p.z});
     cam->orthographicSize = m->cameraZoom * 5.f + 5.f;
 }
+
+// ---------------------------------------------------------------- end of match
 
 void Node::CheckGameOver(bool init) {
     if (gameOver_) return;

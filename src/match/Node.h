@@ -3,29 +3,52 @@
 #include <string>
 #include <vector>
 
+#include "platform/Canvas.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Graphic.h"
+#include "platform/Routine.h"
 #include "simulation/Team.h"
+
+namespace ml {
+class Button;
+}
 
 class GameMap;
 class MovingPopulation;
 class Tile;
 
-// The match controller: one per match scene, reached through `instance`. Holds the placed map,
-// the computer teams' difficulty, the test switch, the end-of-match state and the units in
-// transit, and decides when the match is over.
+// The match controller: one per match scene, reached through `instance`. It places the map the
+// catalogue selected, keeps the units in transit, holds the values tiles, units and the computer
+// read (map, difficulty, test switch, end-of-match state), drives the strength bar and the perk
+// cooldowns, offers pause, speed, retry and exit, and decides when the match is over.
 class Node : public ml::ComponentT<Node> {
 public:
     static inline ml::Handle<Node> instance;
 
+    // --- set by the scene ---
     bool isTestMode = false;
+    ml::Handle<ml::RectTransform> pauseButton;
+    ml::Handle<ml::RectTransform> changeSpeedButton;
+    ml::Handle<ml::RectTransform> retryButton;
+    ml::Handle<ml::GameObject> ratioBar;
+    std::vector<ml::Handle<ml::RectTransform>> UIRects;
+    std::vector<ml::Handle<ml::RectTransform>> perkRects;
+    ml::Handle<ml::Image> hoverPerk;
+    ml::Handle<ml::RectTransform> editModeUI;
+    ml::Handle<ml::RectTransform> editModeSettingsUI;
+    ml::Handle<ml::RectTransform> pauseUI;
+    ml::Handle<ml::GameObject> perksUI;
+    ml::Handle<ml::GameObject> perksButton;
+    ml::Handle<ml::GameObject> perksArrowUI;
+    ml::Handle<ml::Button> likeButton;
+    ml::Handle<ml::Button> dislikeButton;
+    ml::Handle<ml::Button> reportButton;
+
+    // --- match state ---
     int difficulty = 3;
     ml::Handle<GameMap> map;
     std::vector<ml::GameObject*> mapTemplates;
-    ml::Handle<ml::GameObject> changeSpeedButton;
-    ml::Handle<ml::GameObject> ratioBar;
-    ml::Handle<ml::GameObject> perksUI;
-    ml::Handle<ml::GameObject> perksButton;
     std::vector<ml::Handle<MovingPopulation>> movingPopulations;
     std::vector<float> abilityTimers;
     std::vector<float> abilityCooldowns{15, 20, 20};
@@ -35,15 +58,35 @@ public:
     bool gameOver() const { return gameOver_; }
 
     void Awake() override;
+    void Start() override;
+    void Update() override;
     void OnDestroy() override;
     std::string TypeName() const override { return "Node"; }
 
+    // --- bound to the match screen's buttons ---
+    void PauseGame();
+    void ResumeGame();
+    void RetryLevel();
+    void ExitToMenu();
+    void ChangeGameSpeed();
+    void TogglePerks();
+
+    void SetTimeScaleBySpeed();
     // Ends the match when one side is gone (or, for watched maps, one team is left).
     void CheckGameOver(bool init);
     // Camera height and zoom from the placed map.
     void CheckCameraOffsetAndZoom();
+    // Whether a screen point lies over the match's own controls.
+    bool PointInUI(ml::Vector2 point) const;
+
+    static constexpr float kSpeedScales[6] = {0.00001f, 0.5f, 1, 2, 4, 8};
+    static constexpr const char* kSpeedLabels[6] = {"0x", "0.5x", "1x", "2x", "4x", "8x"};
 
 private:
+    ml::Routine DelayedResumeGame();
+    void SetUpRatingButtons();
+    void UpdateStrengthBar();
+    void UpdatePerkSlots();
     void EndMatch(const std::string& firstText, const std::string& secondText, bool isNextLevel);
     void PayReward(int category, int level);
     bool gameOver_ = false;

@@ -6,16 +6,25 @@
 #include "platform/Graphic.h"
 
 // Base of every popup: created from a template under the scene object named "Canvas"; `texts`
-// are the labels its creator fills in.
+// are the labels its creator fills in (0: the title or main value, 1: the main button's caption).
 class Popup : public ml::ComponentT<Popup> {
 public:
     std::vector<ml::Handle<ml::Label>> texts;
+
+    // Loads a scene at once.
+    void ToScene(int index);
+    // Loads a scene through the advertising gate.
+    void ToSceneWithAds(int index);
+    // Removes the popup; the scene below goes on.
+    void Dismiss();
     std::string TypeName() const override { return "Popup"; }
 };
 
-// The end-of-match popup; its button leads to the next level when isNextLevel is set.
+// The end-of-match popup; its button plays the next level when isNextLevel is set, else the
+// same map again.
 class GameOverPopup : public ml::ComponentT<GameOverPopup, Popup> {
 public:
     bool isNextLevel = false;
+    void GoNextLevel();
     std::string TypeName() const override { return "GameOverPopup"; }
 };

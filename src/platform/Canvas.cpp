@@ -100,6 +100,16 @@ Vector2 RectTransform::CanvasToScreen(Vector2 p) const {
     return cam ? cam->WorldToScreenPoint(world).XY() : world;
 }
 
+void RectTransform::SetScreenPosition(Vector2 screen) {
+    Canvas* canvas = GetCanvas();
+    float scale = canvas && !canvas->IsWorldSpace() ? canvas->ScaleFactor() : 1.f;
+    if (scale <= 0) return;
+    Vector2 delta = (screen - GetScreenPosition()) / scale;
+    RectTransform* parent = ParentRect();
+    if (parent) delta = parent->CanvasMatrix().Inverse().ApplyVector(delta);
+    anchoredPosition += delta;
+}
+
 Rect RectTransform::GetScreenRect() const {
     Rect r = GetCanvasRect();
     Vector2 a = CanvasToScreen({r.x, r.y}), b = CanvasToScreen({r.xMax(), r.yMax()});

@@ -65,6 +65,9 @@ public:
     // Size of the own rectangle in own local units.
     Vector2 GetSize() const { Rect r = LocalRect(); return {r.width, r.height}; }
     Canvas* GetCanvas() const;
+    // Moves the element (through anchoredPosition) so that its pivot lands on a screen point.
+    void SetScreenPosition(Vector2 screen);
+    Vector2 GetScreenPosition() const { return CanvasToScreen(CanvasMatrix().Apply({0, 0})); }
 
     std::string TypeName() const override { return "RectTransform"; }
 

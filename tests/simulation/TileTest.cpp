@@ -90,7 +90,7 @@ TEST_F(TileTest, DecisionsComeAtEachStepAndFiveSecondsAfterForLongIntervals) {
     Place(Doc("Row", {{true, 2, "A", 1, 6}, {true, 2, "B", 1, 6}}, "Red", 3), 0);
     LogCapture log;
     Step(1);  // restarted timers: no decision in the first frame
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.Lines().empty()) << (log.Lines().empty() ? "" : log.Lines()[0].text);
     for (int i = 0; i < 60 * 20; ++i) Step(1);
     int decisions = 0;
     for (auto& l : log.Lines()) decisions += l.text == "no enemy found";

@@ -11,6 +11,7 @@
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/SpriteRenderer.h"
 #include "scenes/GameComponents.h"
@@ -46,6 +47,11 @@ protected:
         nodeObject->AddComponent<ml::AudioSource>();
         node = nodeObject->AddComponent<Node>();
         node->mapTemplates.clear();
+        {
+            // The node's own start finds no selected map; tests place their documents themselves.
+            ml::LogCapture quiet;
+            Step(1);
+        }
     }
     void TearDown() override {
         ml::Engine::Get().Reset();

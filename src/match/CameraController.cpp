@@ -1,0 +1,326 @@
+#include "match/CameraController.h"
+
+#include <cmath>
+
+#include "maps/MapManager.h"
+#include "match/Node.h"
+#include "match/PrefabManager.h"
+#include "match/TutorialDragger.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Physics2D.h"
+#include "platform/Screen.h"
+#include "platform/Time.h"
+#include "platform/ui/Scrollbar.h"
+#include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
+#include "simulation/GameMap.h"
+#include "simulation/Tile.h"
+
+using ml::Vector2;
+using ml::Vector3;
+
+void CameraController::Awake() { instance = this; }
+
+void CameraController::OnDestroy() {
+    if (instance.Get() == this) instance.Reset();
+}
+
+void CameraController::Start() { ml::Application::targetFrameRate = 60; }
+
+namespace {
+
+ml::Camera* Cam() { return ml::Camera::main(); }
+
+Vector3 ScreenToWorld(Vector2 p) {
+    ml::Camera* c = Cam();
+    return c ? c->ScreenToWorldPoint({p.x, p.y, 0}) : Vector3{p.x, p.y, 0};
+}
+
+bool MatchOver() {
+    Node* n = Node::instance.Get();
+    return n && n->gameOver();
+}
+
+Team PlayerTeam() { return Tile::MatchPlayerTeam(); }
+
+}  // namespace
+
+Tile* CameraController::TileAtScreenPoint(Vector2 screen) {
+    Vector2 w = ScreenToWorld(screen).XY();
+    for (ml::Collider2D* c : ml::Physics2D::OverlapPointAll(w))
+        if (Tile* t = c->gameObject()->GetComponent<Tile>()) return t;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- camera placement
+
+void CameraController::SetMapSize() {
+    Node* node = Node::instance.Get();
+    GameMap* map = node ? node->map.Get() : nullptr;
+    if (!map) return;
+    float visible = ScreenToWorld({static_cast<float>(ml::Screen::width), 0}).x - ScreenToWorld({0, 0}).x;
+    float ratio = visible > 0 ? map->mapSize / visible : 0;
+    mapSize = visible * ratio * 0.5f;
+    if (ratio <= 1 || (map->hideSlider && !MapManager::isEditor)) {
+        transform()->SetPosition({(map->cameraInitialPosition - 0.5f) * mapSize - 20, 0, -10});
+        if (ml::Scrollbar* s = mapScroller.Get()) ml::Destroy(s->gameObject());
+    } else {
+        transform()->SetPosition({-20, 0, -10});
+        if (ml::Scrollbar* s = mapScroller.Get()) s->SetSize(1 / ratio);
+    }
+    if (MapManager::isEditor)
+        if (ml::SpriteRenderer* body = arrowBody.Get())
+            if (ml::Transform* container = body->transform()->GetParent()) ml::Destroy(container->GetGameObject());
+}
+
+void CameraController::FollowScroller() {
+    ml::Scrollbar* s = mapScroller.Get();
+    if (!s) return;
+    Vector3 p = transform()->GetPosition();
+    transform()->SetPosition({(s->GetValue() - 0.5f) * mapSize - 20, p.y, -10});
+}
+
+// ---------------------------------------------------------------- scroll bar guard
+
+void CameraController::CheckBlocking(Vector2 pointer) {
+    ml::Scrollbar* s = mapScroller.Get();
+    if (!s) return;
+    ml::RectTransform* handle = s->handleRect.Get();
+    if (!handle) return;
+    Vector2 h = handle->anchoredPosition;
+    if (deltaScrollRectPosition.SqrMagnitude() >= 1e-10f) handle->anchoredPosition = deltaScrollRectPosition;
+    auto* barRect = s->GetComponent<ml::RectTransform>();
+    bool inBar = barRect && barRect->ContainsScreenPoint(pointer);
+    bool inHandle = handle->ContainsScreenPoint(pointer);
+    if (inBar && !inHandle) {
+        blocking = true;
+        s->SetValue(deltaMapScrollValue);
+    } else {
+        handle->anchoredPosition = h;
+    }
+}
+
+void CameraController::OnScrollerChanged() {
+    ml::Scrollbar* s = mapScroller.Get();
+    if (!s) return;
+    float v = s->GetValue();
+    if (blocking || ml::Input::GetMouseButtonDown(0)) {
+        if (v != deltaMapScrollValue) s->SetValue(deltaMapScrollValue);
+    } else {
+        deltaMapScrollValue = v;
+    }
+}
+
+// ---------------------------------------------------------------- frame tick
+
+void CameraController::DeselectTile(Tile* t) {
+    selectedTile.Reset();
+    if (t) t->DeselectTile();
+}
+
+void CameraController::SetArrowVisible(bool visible) {
+    if (auto* b = arrowBody.Get()) b->enabled = visible;
+    if (auto* h = arrowHead.Get()) h->enabled = visible;
+}
+
+void CameraController::Update() {
+    Node* node = Node::instance.Get();
+    const bool editor = MapManager::isEditor;
+    const bool press = ml::Input::GetMouseButtonDown(0);
+    const bool held = ml::Input::GetMouseButton(0);
+    const bool release = ml::Input::GetMouseButtonUp(0);
+    GameMap* map = node ? node->map.Get() : nullptr;
+
+    // 1. scroll bookkeeping
+    if (ml::Scrollbar* s = mapScroller.Get()) {
+        Vector2 pointer = ml::Input::mousePosition().XY();
+        if (!editor) {
+            if (press) CheckBlocking(pointer);
+            if (release) blocking = false;
+        }
+        if (!blocking && !press) {
+            deltaMapScrollValue = s->GetValue();
+            if (ml::RectTransform* handle = s->handleRect.Get()) deltaScrollRectPosition = handle->anchoredPosition;
+        }
+    }
+    // 2. the editor shows or hides the scroll bar live
+    if (editor && map)
+        if (ml::Scrollbar* s = mapScroller.Get()) {
+            ml::GameObject* g = s->gameObject();
+            if (map->hideSlider && g->activeSelf()) g->SetActive(false);
+            else if (!map->hideSlider && !g->activeSelf()) g->SetActive(true);
+        }
+    // 3. a captured selection is dropped
+    if (Tile* sel = selectedTile.Get(); sel && node && !node->isTestMode && sel->team != PlayerTeam()) {
+        sel->DeselectTile();
+        selectedTile.Reset();
+    }
+    // 4
+    const Vector2 pointer = ml::Input::mousePosition().XY();
+    // 5. tile commands
+    if (!editor && selectedPerk == -1 && !MatchOver()) {
+        bool overUI = node && node->PointInUI(pointer);
+        if (press && !overUI) {
+            Tile* t = TileAtScreenPoint(pointer);
+            if (t && t->isEnabled && ((node && node->isTestMode) || t->team == PlayerTeam())) {
+                selectedTile = t;
+                // A target aimed at during an earlier drag must not receive a quick tap's send.
+                highlightedTile.Reset();
+                t->SelectTile();
+            } else if (Tile* sel = selectedTile.Get()) {
+                DeselectTile(sel);
+            }
+        } else {
+            Tile* sel = selectedTile.Get();
+            if (sel && held) DragStep(sel, pointer);
+            else SetArrowVisible(false);
+        }
+        if (release)
+            if (Tile* sel = selectedTile.Get()) {
+                Tile* target = highlightedTile.Get();
+                if (target && sel->IsAdjacentTo(target) && sel->currentPopulation >= 1) {
+                    sel->SendPopulation(target, 1.f);
+                    for (auto* hand : ml::Engine::Get().SceneRoots())
+                        if (auto* d = hand->GetComponentInChildren<TutorialDragger>()) ml::Destroy(d->gameObject());
+                }
+                DeselectTile(sel);
+            }
+    }
+    // 6. perks
+    if (!editor && !MatchOver() && node) {
+        ml::GameObject* panel = node->perksUI.Get();
+        if ((panel && panel->activeSelf()) || selectedPerk != -1) PerkInput(pointer);
+    }
+    // 7. tile editing
+    if (editor && held && !(node && node->PointInUI(pointer)) && editTiles) editTiles(pointer);
+    // 8
+    FollowScroller();
+}
+
+void CameraController::DragStep(Tile* selected, Vector2 pointer) {
+    Tile* under = TileAtScreenPoint(pointer);
+    Vector3 pivot = selected->PivotPosition();
+    Vector3 w = ScreenToWorld(pointer);
+    float angle = std::atan2(w.y - pivot.y, w.x - pivot.x) * 57.29578f;
+
+    if (under == selected) {
+        SetArrowVisible(false);
+    } else {
+        SetArrowVisible(true);
+        ml::SpriteRenderer* body = arrowBody.Get();
+        if (body && body->transform()->GetParent()) {
+            ml::Transform* container = body->transform()->GetParent();
+            container->SetPosition({pivot.x, pivot.y, container->GetPosition().z});
+            container->SetRotation(angle);
+            float px = ScreenToWorld({1, 0}).x - ScreenToWorld({0, 0}).x;
+            ml::Camera* c = Cam();
+            Vector2 pivotScreen = c ? c->WorldToScreenPoint(pivot).XY() : pivot.XY();
+            float d = Vector2::Distance(pointer, pivotScreen);
+            float length = px * d - 0.2f;
+            body->transform()->localScale = {length, 1, 1};
+            if (auto* head = arrowHead.Get()) head->transform()->localScale = {length != 0 ? 1 / length : 1, 1, 1};
+        }
+    }
+    for (auto& h : selected->adjacentTiles)
+        if (Tile* n = h.Get()) n->UnhighlightTile();
+    if (under && under->isEnabled && selected->IsAdjacentTo(under)) {
+        under->HighlightTile();
+        highlightedTile = under;
+    } else if (under == selected) {
+        highlightedTile.Reset();
+    } else if (Tile* byAngle = selected->GetAdjacentTileByAngle(angle)) {
+        byAngle->HighlightTile();
+        highlightedTile = byAngle;
+    }
+}
+
+// ---------------------------------------------------------------- perks
+
+void CameraController::ClearPerkTarget() {
+    if (Tile* t = deltaHighlightedTile.Get()) {
+        t->UnhighlightTile();
+        t->UpdateTeamColor(true);
+    }
+    deltaHighlightedTile.Reset();
+}
+
+void CameraController::PerkInput(Vector2 pointer) {
+    Node* node = Node::instance.Get();
+    const bool press = ml::Input::GetMouseButtonDown(0);
+    const bool held = ml::Input::GetMouseButton(0);
+    const bool release = ml::Input::GetMouseButtonUp(0);
+    if (press) {
+        for (size_t i = 0; i < node->perkRects.size(); ++i) {
+            ml::RectTransform* slot = node->perkRects[i].Get();
+            if (!slot || !slot->ContainsScreenPoint(pointer)) continue;
+            bool ready = i < node->abilityTimers.size() && node->abilityTimers[i] <= 0;
+            if (ready && MyPlayerPrefs::GetInt(PrefKeys::Perk(static_cast<int>(i))) >= 1) {
+                selectedPerk = static_cast<int>(i);
+                if (ml::Image* hover = node->hoverPerk.Get(); hover && slot->transform()->GetChildCount() > 0)
+                    if (auto* icon = slot->transform()->GetChild(0)->GetGameObject()->GetComponent<ml::Image>())
+                        hover->sprite = icon->sprite;
+            }
+            break;
+        }
+    } else if (held && selectedPerk != -1) {
+        if (ml::GameObject* panel = node->perksUI.Get(); panel && panel->activeSelf()) panel->SetActive(false);
+        if (ml::Image* hover = node->hoverPerk.Get()) {
+            if (!hover->gameObject()->activeSelf()) hover->gameObject()->SetActive(true);
+            if (auto* rt = hover->GetComponent<ml::RectTransform>()) rt->SetScreenPosition(pointer);
+        }
+        Tile* under = TileAtScreenPoint(pointer);
+        if (under && under->isEnabled) {
+            if (under != deltaHighlightedTile.Get() && (selectedPerk != 1 || under->team == PlayerTeam())) {
+                under->HighlightTile();
+                ClearPerkTarget();
+                deltaHighlightedTile = under;
+            }
+        } else {
+            ClearPerkTarget();
+        }
+    }
+    if (release && selectedPerk != -1) {
+        if (ml::GameObject* panel = node->perksUI.Get()) panel->SetActive(true);
+        if (ml::Image* hover = node->hoverPerk.Get()) hover->gameObject()->SetActive(false);
+        if (deltaHighlightedTile) {
+            int p = selectedPerk;
+            ConsumePerk(p, pointer);
+            if (static_cast<size_t>(p) < node->abilityTimers.size())
+                node->abilityTimers[static_cast<size_t>(p)] = node->abilityCooldowns[static_cast<size_t>(p)];
+            ClearPerkTarget();
+            selectedPerk = -1;
+            node->TogglePerks();
+        }
+        selectedPerk = -1;
+    }
+}
+
+void CameraController::ConsumePerk(int p, Vector2 mousePos) {
+    const std::string key = PrefKeys::Perk(p);
+    MyPlayerPrefs::SetInt(key, MyPlayerPrefs::GetInt(key) - 1);
+    Tile* t = deltaHighlightedTile.Get();
+    if (!t) return;
+    PrefabManager* prefabs = PrefabManager::instance.Get();
+    auto effectAt = [&](ml::GameObject* tmpl, Vector3 at) {
+        if (prefabs && tmpl) ml::Instantiate(tmpl, at, 0);
+    };
+    switch (p) {
+        case 2:
+            t->SetMaxPopulation(t->maxPopulation + 10);
+            effectAt(prefabs ? prefabs->perkTriggerEffect : nullptr, t->transform()->GetPosition());
+            break;
+        case 1:
+            t->SetPopulation(t->currentPopulation + 20);
+            effectAt(prefabs ? prefabs->perkTriggerEffect : nullptr, t->transform()->GetPosition());
+            break;
+        case 0: {
+            Vector3 w = ScreenToWorld(mousePos);
+            effectAt(prefabs ? prefabs->bombExplosion : nullptr, {w.x, w.y, 0});
+            t->CauseExplosion(25, 7);
+            break;
+        }
+        default: break;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Graphic.h"
+#include "platform/Math.h"
+#include "platform/SpriteRenderer.h"
+
+namespace ml {
+class Scrollbar;
+}
+class Tile;
+
+// The player's hands in a match, on the main camera's object: press on an own tile, drag toward
+// a neighbour while an arrow follows, release to send. Also drops perks dragged from the perk
+// panel, hands the pointer to tile editing in the editor, and moves the camera along the scroll
+// bar of maps wider than the screen.
+class CameraController : public ml::ComponentT<CameraController> {
+public:
+    static inline ml::Handle<CameraController> instance;
+
+    ml::Handle<ml::Scrollbar> mapScroller;
+    ml::Handle<ml::SpriteRenderer> arrowBody;
+    ml::Handle<ml::SpriteRenderer> arrowHead;
+    ml::Handle<Tile> selectedTile;
+    ml::Handle<Tile> highlightedTile;
+    float mapSize = 0;
+    bool blocking = false;
+    float deltaMapScrollValue = 0;
+    ml::Vector2 deltaScrollRectPosition{0, 0};
+    int selectedPerk = -1;
+    ml::Handle<Tile> deltaHighlightedTile;
+
+    // Called for the in-match editor's tile editing while the pointer is held off the UI.
+    std::function<void(ml::Vector2 screen)> editTiles;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    std::string TypeName() const override { return "CameraController"; }
+
+    void SetMapSize();
+    void OnScrollerChanged();
+    void DeselectTile(Tile* t);
+    void ConsumePerk(int p, ml::Vector2 mousePos);
+
+    // The tile whose shape contains the world point under a screen point, if any.
+    static Tile* TileAtScreenPoint(ml::Vector2 screen);
+
+private:
+    void CheckBlocking(ml::Vector2 pointer);
+    void DragStep(Tile* selected, ml::Vector2 pointer);
+    void PerkInput(ml::Vector2 pointer);
+    void SetArrowVisible(bool visible);
+    void ClearPerkTarget();
+    void FollowScroller();
+};
