@@ -8,6 +8,8 @@
 #include "platform/Graphic.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/ui/Dropdown.h"
+#include "playerdata/DropdownTranslator.h"
 #include "playerdata/Tools.h"
 #include "playerdata/Translator.h"
 #include "support/ScopedPlayerPrefs.h"
@@ -106,6 +108,34 @@ TEST_F(LocalizationSystemTest, TranslatorTranslatesOnceOrEveryFrame) {
     EXPECT_EQ(once->text, "FR-Play");
     EXPECT_EQ(constant->text, "PL-Play");
     EXPECT_EQ(once->gameObject()->GetComponent<Translator>()->englishTranslation, "Play");
+    engine.Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalizationSystemTest, DropdownTranslatorTranslatesOptionsAndShowsTheFirst) {
+    auto& engine = ml::Engine::Get();
+    engine.Reset();
+    MyPlayerPrefs::SetString("language", "Hindi");
+    ml::GameObject* caption = ml::GameObject::Create("Caption");
+    ml::Label* label = caption->AddComponent<ml::Label>();
+    ml::GameObject* o = ml::GameObject::Create("Dropdown");
+    auto* dropdown = o->AddComponent<ml::Dropdown>();
+    dropdown->captionText = label;
+    dropdown->AddOptions({"Play", "Short", "No such row"});
+    dropdown->SetValueWithoutNotify(2);
+    auto* translator = o->AddComponent<DropdownTranslator>();
+    engine.Tick(1.0 / 60);
+
+    ASSERT_EQ(dropdown->options.size(), 3u);
+    EXPECT_EQ(dropdown->options[0].text, "HI-Play");
+    EXPECT_EQ(dropdown->options[1].text, "HI-Short");
+    EXPECT_EQ(dropdown->options[2].text, "No such row");
+    EXPECT_EQ(translator->englishTranslation, (std::vector<std::string>{"Play", "Short", "No such row"}));
+    EXPECT_EQ(dropdown->GetValue(), 2);
+    EXPECT_EQ(label->text, "HI-Play");
     engine.Reset();
 }
 
