@@ -47,6 +47,19 @@ void BuildDemoScene() {
     dot->color = {0.3f, 0.8f, 0.35f, 1};
     dot->outlineWidth = 0.08f;
 
+    // A number over the star, as population displays sit on their tiles.
+    auto* badge = GameObject::Create("Population");
+    badge->transform().localPosition = {3.5f, 0, 0};
+    badge->AddComponent<RectTransform>()->sizeDelta = {2, 1};
+    badge->AddComponent<Canvas>()->renderMode = Canvas::RenderMode::WorldSpace;
+    auto* number = GameObject::Create("Number", &badge->transform());
+    number->AddComponent<RectTransform>()->Stretch();
+    auto* count = number->AddComponent<Label>();
+    count->text = "25";
+    count->fontSize = 0.8f;
+    count->bold = true;
+    count->color = {0.1f, 0.1f, 0.1f, 1};
+
     auto* canvasObject = GameObject::Create("Canvas");
     canvasObject->AddComponent<RectTransform>();
     canvasObject->AddComponent<Canvas>();

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/Camera.h"
@@ -11,6 +12,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Graphic.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
@@ -196,6 +198,16 @@ TEST_F(ScreenshotTest, WorldSpritesAreTintedClampedOrderedAndSkippedWhenInactive
     auto* dot = unit->AddComponent<CircleSprite>();
     dot->radius = 1;
     dot->color = {1, 1, 1, 1};
+    // A world-space canvas follows its object through the camera, like a population display.
+    auto* badge = GameObject::Create("Badge");
+    badge->transform().localPosition = {0, -4, 0};
+    badge->AddComponent<RectTransform>()->sizeDelta = {2, 1};
+    badge->AddComponent<ml::Canvas>()->renderMode = ml::Canvas::RenderMode::WorldSpace;
+    auto* number = GameObject::Create("Number", &badge->transform());
+    number->AddComponent<RectTransform>()->Stretch();
+    auto* count = number->AddComponent<Label>();
+    count->text = "88";
+    count->fontSize = 0.8f;
     Shoot("render_world");
 
     ExpectColor(PixelAtWorld({-7, 0}), 204, 51, 51, "L: inside the upright bar");
@@ -210,6 +222,11 @@ TEST_F(ScreenshotTest, WorldSpritesAreTintedClampedOrderedAndSkippedWhenInactive
     ExpectColor(PixelAtWorld({7, -2}), 255, 0, 255, "outline band on the edge");
     ExpectColor(PixelAtWorld({6, 2.5f}), 255, 255, 255, "circle centre");
     ExpectColor(PixelAtWorld({6.8f, 3.3f}), 26, 26, 26, "outside the circle, inside its box");
+    if (!Text::UsingApproximateMetrics()) {
+        Vector3 lo = Camera::main()->WorldToScreenPoint({-1, -4.5f, 0});
+        EXPECT_GT(Ink({lo.x, lo.y, 2 * 54, 54}), 200) << "world-space label";
+        EXPECT_EQ(Ink({lo.x - 60, lo.y, 50, 54}), 0) << "nothing left of the badge";
+    }
 }
 
 TEST_F(ScreenshotTest, ImagesAreRoundedFilledAndMasked) {
@@ -292,4 +309,68 @@ TEST_F(ScreenshotTest, LabelsInEveryScriptLeaveInkInTheirRectangles) {
     EXPECT_GT(Ink({narrow.x, narrow.yMax() - 135, narrow.width, 40}), 100);  // third line
     EXPECT_EQ(Ink({narrow.x, narrow.y, narrow.width, 100}), 0);              // only three lines
     EXPECT_EQ(Ink({narrow.xMax(), narrow.y, 40, narrow.height}), 0);          // never past the width
+}
+
+TEST_F(ScreenshotTest, SdlEventsDriveThePrimaryPointerKeysAndText) {
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); };
+    auto mouse = [&](Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x, e.button.y = y;
+        push(e);
+    };
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x, e.tfinger.y = y;
+        push(e);
+    };
+    // SDL counts from the top left; the engine from the bottom left.
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 50);
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(100, H - 50, 0));
+    mouse(SDL_MOUSEBUTTONUP, 120, 60);
+    mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID);  // SDL's copy of a touch: ignored
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(120, H - 60, 0));
+
+    // The first finger is the pointer; a second finger changes nothing.
+    finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+    finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(W / 2, H * 0.75f, 0));
+    finger(SDL_FINGERUP, 8, 0.9f, 0.9f);
+    finger(SDL_FINGERMOTION, 7, 0.25f, 0.5f);
+    Step();
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(W / 4, H / 2, 0));
+    finger(SDL_FINGERUP, 7, 0.25f, 0.5f);
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    push(key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "é");
+    push(text);
+    Step();
+    EXPECT_TRUE(Input::GetKeyDown(Key::Backspace));
+    EXPECT_EQ(Input::inputString(), "é");
+
+    EXPECT_FALSE(Engine::Get().GetBackend().QuitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    Step();
+    EXPECT_TRUE(Engine::Get().GetBackend().QuitRequested());
 }
