@@ -1,6 +1,9 @@
 #include "scenes/Prefabs.h"
 
+#include "match/Particle2D.h"
 #include "match/PrefabManager.h"
+#include "match/TutorialDragger.h"
+#include "platform/ui/Button.h"
 #include "menus/Popup.h"
 #include "platform/Audio.h"
 #include "platform/Canvas.h"
@@ -8,6 +11,7 @@
 #include "platform/Graphic.h"
 #include "platform/Physics2D.h"
 #include "platform/SpriteRenderer.h"
+#include "scenes/SceneKit.h"
 #include "simulation/MovingPopulation.h"
 
 using namespace ml;
@@ -109,6 +113,62 @@ GameObject* BuildGameOverPopup() {
     cap->raycastTarget = false;
     auto* popup = root->AddComponent<GameOverPopup>();
     popup->texts = {title->GetComponent<Label>(), cap};
+    auto* press = button->AddComponent<Button>();
+    press->targetGraphic = bimg;
+    // The handle in the listener is remapped to the copy's popup when the template is cloned.
+    GameScenes::kit::AddFeedback(press);
+    Handle<GameOverPopup> self(popup);
+    press->onClick.AddListener([self] {
+        if (self) self->GoNextLevel();
+    });
+    return root;
+}
+
+// A spark: a small disc that flies, slows and fades (scaled by whoever spawns it).
+GameObject* BuildParticle() {
+    GameObject* root = Engine::Get().CreateTemplate("Particle");
+    auto* disc = root->AddComponent<CircleSprite>();
+    disc->radius = 0.5f;
+    disc->sortingOrder = 30;
+    root->AddComponent<Particle2D>();
+    return root;
+}
+
+GameObject* BuildPerkTriggerEffect(GameObject* particle) {
+    GameObject* root = Engine::Get().CreateTemplate("PerkTriggerEffect");
+    auto* e = root->AddComponent<PerkEffect>();
+    e->particlePrefab = particle;
+    e->particleAmount = 24;
+    e->spawnRadius = 0.45f;
+    e->spawnWidth = 1.0f;
+    e->spawnHeight = 0.6f;
+    return root;
+}
+
+GameObject* BuildBombExplosion(GameObject* particle) {
+    GameObject* root = Engine::Get().CreateTemplate("BombExplosion");
+    auto* e = root->AddComponent<Explosion>();
+    e->particlePrefab = particle;
+    e->particleAmount = 40;
+    e->explosionRadius = 0.9f;
+    auto* sound = root->AddComponent<AudioSource>();
+    sound->clip = AudioClip::Load("explosion");
+    sound->volume = 0.9f;
+    return root;
+}
+
+// The tutorial hand: the fingertip of the picture sits on the object's position.
+GameObject* BuildTutorialDragger() {
+    GameObject* root = Engine::Get().CreateTemplate("TutorialDragger");
+    root->AddComponent<TutorialDragger>();
+    GameObject* picture = GameObject::Create("Hand", &root->transform());
+    constexpr float kSize = 1.3f;
+    constexpr Vector2 kFingertip{0.3f, 0.15f};  // fraction of the picture from its top-left corner
+    picture->transform().localPosition = {(0.5f - kFingertip.x) * kSize, (kFingertip.y - 0.5f) * kSize, -3};
+    auto* sprite = picture->AddComponent<ImageSprite>();
+    sprite->image = "Images/Hand";
+    sprite->size = {kSize, kSize};
+    sprite->sortingOrder = 60;
     return root;
 }
 
@@ -118,4 +178,8 @@ void BuildPrefabs(PrefabManager& prefabs) {
     prefabs.tilePopulationDisplay = BuildPopulationDisplay();
     prefabs.movingPopulation = BuildMovingPopulation();
     prefabs.gameOverPopup = BuildGameOverPopup();
+    GameObject* particle = BuildParticle();
+    prefabs.perkTriggerEffect = BuildPerkTriggerEffect(particle);
+    prefabs.bombExplosion = BuildBombExplosion(particle);
+    prefabs.tutorialDragger = BuildTutorialDragger();
 }

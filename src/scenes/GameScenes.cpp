@@ -1,0 +1,47 @@
+#include "scenes/GameScenes.h"
+
+#include "maps/MapManager.h"
+#include "match/PrefabManager.h"
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "playerdata/MyPlayerPrefs.h"
+#include "scenes/GameComponents.h"
+#include "scenes/Prefabs.h"
+
+namespace GameScenes {
+
+void CreateRunLongObjects() {
+    RegisterGameComponents();
+    // Built inactive and woken together, as a scene loads: each component sees its fields set.
+    ml::GameObject* store = ml::GameObject::Create("MyPlayerPrefs");
+    store->AddComponent<MyPlayerPrefs>();
+
+    ml::GameObject* holder = ml::GameObject::Create("PrefabManager");
+    holder->SetActive(false);
+    auto* prefabs = holder->AddComponent<PrefabManager>();
+    auto* click = holder->AddComponent<ml::AudioSource>();
+    click->clip = ml::AudioClip::Load("click");
+    click->volume = 0.8f;
+    prefabs->buttonSound = click;
+    bool first = !PrefabManager::instance;
+    if (first) BuildPrefabs(*prefabs);
+    holder->SetActive(true);
+
+    ml::GameObject* catalogue = ml::GameObject::Create("MapManager");
+    catalogue->AddComponent<MapManager>();
+}
+
+void Boot(int category, int level) {
+    CreateRunLongObjects();
+    MapManager::isEditor = false;
+    MapManager::isPlayerMap = false;
+    MapManager::mapCategory = category;
+    MapManager::mapIndex = level;
+    ml::Engine::Get().LoadSceneNow(kMatch);
+}
+
+void RegisterAll() {
+    ml::Engine::Get().RegisterScene(kMatch, "Match", BuildMatchScene);
+}
+
+}  // namespace GameScenes

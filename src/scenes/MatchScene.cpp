@@ -1,0 +1,235 @@
+// The match scene: the map (placed by Node before its first frame), the camera with the
+// pointer input, the drag arrow, and the screen's controls: the strength bar, the perk panel,
+// pause, speed, retry and exit, the pause panel and the map's scroll bar.
+
+#include "match/ButtonDimmer.h"
+#include "match/CameraController.h"
+#include "match/Node.h"
+#include "match/SafeArea.h"
+#include "match/UISound.h"
+#include "platform/Audio.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Screen.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Scrollbar.h"
+#include "platform/ui/UIFactory.h"
+#include "playerdata/Tools.h"
+#include "scenes/GameScenes.h"
+#include "scenes/SceneKit.h"
+
+using namespace ml;
+
+namespace GameScenes {
+namespace {
+
+// The arrow drawn from the selected tile to the pointer: a body one world unit long from the
+// container's origin, scaled to reach the pointer, and a head at its end that keeps its size.
+void BuildArrow(CameraController& cc) {
+    GameObject* container = GameObject::Create("Arrow");
+    container->transform().localPosition = {0, 0, -2};
+    GameObject* body = GameObject::Create("ArrowBody", &container->transform());
+    auto* bodySprite = body->AddComponent<PolygonSprite>();
+    bodySprite->paths = {{{0, -0.07f}, {1, -0.07f}, {1, 0.07f}, {0, 0.07f}}};
+    bodySprite->color = {1, 1, 1, 0.85f};
+    bodySprite->outlineColor = {0.05f, 0.06f, 0.1f, 0.8f};
+    bodySprite->outlineWidth = 0.03f;
+    bodySprite->sortingOrder = 40;
+    GameObject* head = GameObject::Create("ArrowHead", &body->transform());
+    head->transform().localPosition = {1, 0, 0};
+    auto* headSprite = head->AddComponent<PolygonSprite>();
+    headSprite->paths = {{{-0.05f, -0.2f}, {0.28f, 0}, {-0.05f, 0.2f}}};
+    headSprite->color = {1, 1, 1, 0.95f};
+    headSprite->outlineColor = {0.05f, 0.06f, 0.1f, 0.8f};
+    headSprite->outlineWidth = 0.03f;
+    headSprite->sortingOrder = 41;
+    bodySprite->enabled = false;
+    headSprite->enabled = false;
+    cc.arrowBody = bodySprite;
+    cc.arrowHead = headSprite;
+}
+
+RectTransform* BuildStrengthBar(Transform* hud, Node& node) {
+    Image* frame = ui::CreateImage(hud, "StrengthBarFrame", {0, 34}, {0.03f, 0.04f, 0.06f, 0.85f}, 10);
+    RectTransform* rt = ui::RectOf(frame);
+    rt->anchorMin = {0, 1};
+    rt->anchorMax = {1, 1};
+    rt->pivot = {0.5f, 1};
+    rt->anchoredPosition = {0, -22};
+    rt->sizeDelta = {-620, 34};
+    RectTransform* container = ui::CreateRect(frame->transform(), "Segments", {0, 0});
+    ui::Fill(container, 4);
+    Image* first = ui::CreateImage(container->transform(), "Segment", {0, 0}, Color::White(), 0);
+    RectTransform* seg = ui::RectOf(first);
+    seg->Stretch();
+    seg->pivot = {0, 0.5f};  // segments shrink toward the left end, where the player's colour sits
+    first->raycastTarget = false;
+    node.ratioBar = first->gameObject();
+    return rt;
+}
+
+struct PerkSpec {
+    const char* icon;
+};
+
+void BuildPerks(Transform* hud, Node& node, std::vector<Handle<RectTransform>>& uiRects) {
+    // The button that opens the panel, bottom right, with the arrow icon that turns.
+    Button* perks = kit::IconButton(hud, "PerksButton", "Images/Perks", {132, 132});
+    ui::Place(perks, {1, 0}, {-36, 36});
+    Image* chevron = ui::CreateImage(perks->transform(), "Arrow", {44, 44}, Color::White());
+    chevron->sprite = "Images/ChevronUp";
+    chevron->raycastTarget = false;
+    ui::Place(chevron, {0.5f, 1}, {0, 26});
+    Handle<Node> h(&node);
+    perks->onClick.AddListener([h] {
+        if (h) h->TogglePerks();
+    });
+    node.perksButton = perks->gameObject();
+    node.perksArrowUI = chevron->gameObject();
+    uiRects.push_back(ui::RectOf(perks));
+
+    Image* panel = ui::CreatePanel(hud, "PerkPanel", {3 * 168 + 24, 192});
+    ui::Place(panel, {1, 0}, {-190, 36});
+    node.perksUI = panel->gameObject();
+    uiRects.push_back(ui::RectOf(panel));
+    const PerkSpec specs[3] = {{"Images/PerkBomb"}, {"Images/PerkReinforce"}, {"Images/PerkCapacity"}};
+    for (int i = 0; i < 3; ++i) {
+        Image* slot = ui::CreateImage(panel->transform(), "Slot" + std::to_string(i), {156, 168}, ui::Theme::surface,
+                                      ui::Theme::cornerRadius);
+        ui::Place(slot, {0, 0.5f}, {12 + i * 168.f, 0});
+        Image* icon = ui::CreateImage(slot->transform(), "Icon", {116, 116}, Color::White());
+        icon->sprite = specs[i].icon;
+        icon->raycastTarget = false;
+        ui::Place(icon, {0.5f, 0.5f}, {0, 8});
+        Image* cooldown = ui::CreateImage(slot->transform(), "Cooldown", {0, 0}, {0.02f, 0.03f, 0.05f, 0.72f},
+                                          ui::Theme::cornerRadius);
+        RectTransform* cd = ui::RectOf(cooldown);
+        cd->Stretch();
+        cd->pivot = {0.5f, 0};  // shrinks downward as the perk cools
+        cooldown->raycastTarget = false;
+        Label* count = ui::CreateLabel(slot->transform(), "x0", {80, 44}, 30, TextAnchor::LowerRight);
+        count->bold = true;
+        count->raycastTarget = false;
+        ui::Place(count, {1, 0}, {-10, 6});
+        node.perkRects.push_back(ui::RectOf(slot));
+    }
+    Image* hover = ui::CreateImage(hud, "HoverPerk", {120, 120}, Color::White());
+    hover->raycastTarget = false;
+    hover->gameObject()->SetActive(false);
+    node.hoverPerk = hover;
+}
+
+void BuildPausePanel(Transform* canvas, Node& node) {
+    Handle<Node> h(&node);
+    Image* shade = ui::CreateImage(canvas, "PausePanel", {1920 * 1.6f, 1080 * 1.6f}, {0.02f, 0.03f, 0.05f, 0.78f});
+    RectTransform* rt = ui::RectOf(shade);
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->pivot = {0.5f, 0.5f};
+    Image* card = ui::CreatePanel(shade->transform(), "Card", {640, 560});
+    Label* title = ui::CreateLabel(card->transform(), Tools::TranslateText("Paused"), {560, 110}, 76);
+    title->bold = true;
+    ui::Place(title, {0.5f, 1}, {0, -30});
+    struct Entry {
+        const char* text;
+        ui::ButtonStyle style;
+        std::function<void(Node&)> action;
+    } entries[] = {{"Resume", ui::ButtonStyle::Primary, [](Node& n) { n.ResumeGame(); }},
+                   {"Retry", ui::ButtonStyle::Secondary, [](Node& n) { n.RetryLevel(); }},
+                   {"Menu", ui::ButtonStyle::Secondary, [](Node& n) { n.ExitToMenu(); }}};
+    float y = -170;
+    for (auto& e : entries) {
+        Button* b = ui::CreateButton(card->transform(), Tools::TranslateText(e.text), {440, 96}, e.style);
+        ui::Place(b, {0.5f, 1}, {0, y});
+        auto action = e.action;
+        b->onClick.AddListener([h, action] {
+            if (h) action(*h);
+        });
+        y -= 120;
+    }
+    node.pauseUI = rt;
+}
+
+}  // namespace
+
+void BuildMatchScene() {
+    // Everything is built asleep and woken at the end, so that every component starts with the
+    // fields the scene gives it.
+    GameObject* world = GameObject::Create("Match");
+    world->SetActive(false);
+
+    GameObject* camObject = GameObject::Create("Main Camera", &world->transform());
+    camObject->transform().localPosition = {-20, 0, -10};
+    auto* cam = camObject->AddComponent<Camera>();
+    cam->backgroundColor = {0.055f, 0.09f, 0.15f, 1};
+    auto* cc = camObject->AddComponent<CameraController>();
+    BuildArrow(*cc);
+
+    GameObject* nodeObject = GameObject::Create("Node", &world->transform());
+    auto* sound = nodeObject->AddComponent<AudioSource>();
+    sound->clip = AudioClip::Load("hit");
+    auto* node = nodeObject->AddComponent<Node>();
+    Handle<Node> h(node);
+
+    Canvas* canvas = ui::CreateCanvas("Canvas");
+    canvas->gameObject()->SetActive(false);
+    Transform* canvasT = canvas->transform();
+    RectTransform* hud = ui::CreateRect(canvasT, "SafeArea", {0, 0});
+    hud->Stretch();
+    hud->gameObject()->AddComponent<SafeArea>();
+    Transform* hudT = hud->transform();
+    std::vector<Handle<RectTransform>> uiRects;
+
+    BuildStrengthBar(hudT, *node);
+
+    auto corner = [&](const char* name, const char* icon, Vector2 anchor, Vector2 offset, std::function<void(Node&)> act) {
+        Button* b = kit::IconButton(hudT, name, icon, {104, 104});
+        ui::Place(b, anchor, offset);
+        b->onClick.AddListener([h, act] {
+            if (h) act(*h);
+        });
+        uiRects.push_back(ui::RectOf(b));
+        return b;
+    };
+    corner("MenuButton", "Images/Home", {0, 1}, {24, -16}, [](Node& n) { n.ExitToMenu(); });
+    Button* retry = corner("RetryButton", "Images/Retry", {0, 1}, {148, -16}, [](Node& n) { n.RetryLevel(); });
+    Button* pause = corner("PauseButton", "Images/Pause", {1, 1}, {-24, -16}, [](Node& n) { n.PauseGame(); });
+    Button* speed = corner("SpeedButton", "Images/Speed", {1, 1}, {-148, -16}, [](Node& n) { n.ChangeGameSpeed(); });
+    // The speed button's first child is the label that names the speed.
+    Label* speedLabel = ui::CreateLabel(speed->transform(), "1x", {104, 40}, 28);
+    speedLabel->bold = true;
+    speedLabel->raycastTarget = false;
+    speedLabel->transform()->SetSiblingIndex(0);
+    ui::Place(speedLabel, {0.5f, 0}, {0, -44});
+    node->retryButton = ui::RectOf(retry);
+    node->pauseButton = ui::RectOf(pause);
+    node->changeSpeedButton = ui::RectOf(speed);
+
+    BuildPerks(hudT, *node, uiRects);
+
+    Scrollbar* scroller = ui::CreateScrollbar(hudT, SlideDirection::LeftToRight, {0, 30});
+    RectTransform* srt = ui::RectOf(scroller);
+    srt->anchorMin = {0, 0};
+    srt->anchorMax = {1, 0};
+    srt->pivot = {0.5f, 0};
+    srt->anchoredPosition = {-80, 34};
+    srt->sizeDelta = {-760, 30};
+    Handle<CameraController> hc(cc);
+    scroller->onValueChanged.AddListener([hc](float) {
+        if (hc) hc->OnScrollerChanged();
+    });
+    cc->mapScroller = scroller;
+    uiRects.push_back(srt);
+
+    BuildPausePanel(canvasT, *node);
+    uiRects.push_back(node->pauseUI);
+    node->UIRects = uiRects;
+
+    for (Button* b : canvas->gameObject()->GetComponentsInChildren<Button>(true)) kit::AddFeedback(b);
+
+    world->SetActive(true);
+    canvas->gameObject()->SetActive(true);
+    node->pauseUI->SetScreenPosition({Screen::width * 2.f, Screen::height * 0.5f});
+}
+
+}  // namespace GameScenes

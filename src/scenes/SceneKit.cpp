@@ -1,0 +1,30 @@
+#include "scenes/SceneKit.h"
+
+#include "match/ButtonDimmer.h"
+#include "match/UISound.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UIFactory.h"
+
+namespace GameScenes::kit {
+
+ml::Button* IconButton(ml::Transform* parent, const std::string& name, const std::string& icon, ml::Vector2 size) {
+    ml::Button* b = ml::ui::CreateButton(parent, "", size, ml::ui::ButtonStyle::Secondary);
+    b->gameObject()->name = name;
+    // The builder's caption is not needed for an icon.
+    if (auto* caption = b->gameObject()->GetComponentInChildren<ml::Label>()) ml::Destroy(caption->gameObject());
+    ml::Image* img = ml::ui::CreateImage(b->transform(), "Icon", size * 0.62f, ml::Color::White());
+    img->sprite = icon;
+    img->raycastTarget = false;
+    img->preserveAspect = true;
+    return b;
+}
+
+void AddFeedback(ml::Button* button) {
+    ml::GameObject* g = button->gameObject();
+    if (!g->GetComponent<ButtonDimmer>()) g->AddComponent<ButtonDimmer>()->includeAllChildren = true;
+    if (!g->GetComponent<UISound>()) g->AddComponent<UISound>();
+}
+
+}  // namespace GameScenes::kit

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Transform.h"
+
+namespace ml {
+class Button;
+}
+
+// Small building blocks the game's scenes share on top of the UI builders.
+namespace GameScenes::kit {
+
+// A round-cornered button showing a white icon from Resources/Images.
+ml::Button* IconButton(ml::Transform* parent, const std::string& name, const std::string& icon, ml::Vector2 size);
+// The pressed and disabled looks and the click sound every button of the game has.
+void AddFeedback(ml::Button* button);
+
+}  // namespace GameScenes::kit
