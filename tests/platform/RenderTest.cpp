@@ -15,11 +15,13 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
+#include "platform/Resources.h"
 #include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "platform/sdl/SdlBackend.h"
 #include "support/EngineFixture.h"
+#include "support/TempDataDir.h"
 
 using namespace ml;
 
@@ -373,4 +375,35 @@ TEST_F(ScreenshotTest, SdlEventsDriveThePrimaryPointerKeysAndText) {
     push(quit);
     Step();
     EXPECT_TRUE(Engine::Get().GetBackend().QuitRequested());
+}
+
+TEST_F(ScreenshotTest, PicturesKeepTheirOrientationAndAreTinted) {
+    // A picture red in its upper half, white in the lower one.
+    TempDataDir dir;
+    std::filesystem::create_directories(dir.Path() / "Images");
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] =
+                y < 4 ? SDL_MapRGBA(pic->format, 255, 0, 0, 255) : SDL_MapRGBA(pic->format, 255, 255, 255, 255);
+    ASSERT_EQ(IMG_SavePNG(pic, (dir.Path() / "Images" / "Flag.png").c_str()), 0);
+    SDL_FreeSurface(pic);
+    std::string previousRoot = Resources::Root();
+    Resources::SetRoot(dir.Path().string());
+
+    auto* flag = Element("Flag", {100, 100, 200, 200})->AddComponent<Image>();
+    flag->sprite = "Images/Flag";
+    auto* banner = GameObject::Create("Banner");
+    banner->transform().localPosition = {4, 0, 0};
+    auto* sprite = banner->AddComponent<ImageSprite>();
+    sprite->image = "Images/Flag";
+    sprite->size = {4, 4};
+    sprite->color = {0.5f, 0.5f, 1, 1};
+    Shoot("render_pictures");
+    Resources::SetRoot(previousRoot);
+
+    ExpectColor(Pixel(200, 260), 255, 0, 0, "UI picture: top half red");
+    ExpectColor(Pixel(200, 140), 255, 255, 255, "UI picture: bottom half white");
+    ExpectColor(PixelAtWorld({4, 1.5f}), 128, 0, 0, "sprite: tinted red on top");
+    ExpectColor(PixelAtWorld({4, -1.5f}), 128, 128, 255, "sprite: tinted white below");
 }
