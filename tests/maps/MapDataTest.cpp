@@ -130,6 +130,7 @@ TEST_F(MapPlacingTest, StrengthBarSegmentsInTeamOrderWithThePlayerLast) {
     ml::GameObject* first = ml::GameObject::Create("Segment", &container->transform());
     first->AddComponent<ml::Image>();
     node->ratioBar = first;
+    MapManager::mapCategory = 2;  // not the campaign: no tutorial hand is looked for
     MakeRow("Row", {"A", "B"});
     Place(Doc("Row", {{true, 3, "A", 10, 50}, {true, 2, "B", 7, 20}}, "Blue"));
     ASSERT_EQ(container->transform().GetChildCount(), 25);
