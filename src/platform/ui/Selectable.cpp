@@ -23,19 +23,23 @@ void Selectable::Start() { ApplyLook(); }
 
 void Selectable::Update() { ApplyLook(); }
 
-void Selectable::ApplyLook() {
-    Graphic* g = targetGraphic.Get();
+void Selectable::Tint::Apply(Graphic* g, Color (*look)(Color, SelectionState), SelectionState state) {
     if (!g) return;
     Color now = g->color;
-    bool changedByCode = !hasBase_ || now.r != written_.r || now.g != written_.g || now.b != written_.b;
-    if (changedByCode) {
-        base_ = now;
-        hasBase_ = true;
+    if (!hasBase || now.r != written.r || now.g != written.g || now.b != written.b) {
+        base = now;
+        hasBase = true;
     }
-    Color look = ui::StateColor(base_, CurrentState());
-    look.a = now.a;
-    g->color = look;
-    written_ = look;
+    Color c = look(base, state);
+    c.a = now.a;
+    g->color = c;
+    written = c;
+}
+
+void Selectable::ApplyLook() {
+    State state = CurrentState();
+    body_.Apply(targetGraphic.Get(), ui::StateColor, state);
+    caption_.Apply(captionLabel.Get(), ui::CaptionStateColor, state);
 }
 
 }  // namespace ml

@@ -32,6 +32,8 @@ public:
     // Off: pointer events do nothing and the control shows its disabled look.
     bool interactable = true;
     Handle<Graphic> targetGraphic;
+    // Optional caption that takes the disabled look as well (the body alone takes the others).
+    Handle<Label> captionLabel;
 
     State CurrentState() const;
     bool IsInteractable() const { return interactable && IsActiveAndEnabled(); }
@@ -55,11 +57,16 @@ protected:
     Selectable(const Selectable&) = default;
 
 private:
+    // A graphic's normal colour and what the look last wrote to it, to notice colours set by code.
+    struct Tint {
+        bool hasBase = false;
+        Color base{};
+        Color written{};
+        void Apply(Graphic* g, Color (*look)(Color, SelectionState), SelectionState state);
+    };
     bool pointerInside_ = false;
     bool pointerDown_ = false;
-    bool hasBase_ = false;
-    Color base_{};     // the normal colour of the target graphic
-    Color written_{};  // what ApplyLook last wrote, to notice colours set by code
+    Tint body_, caption_;
 };
 
 }  // namespace ml

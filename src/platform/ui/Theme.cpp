@@ -11,14 +11,24 @@ Color StateColor(Color normal, SelectionState state) {
         case SelectionState::Highlighted: return gain(Theme::highlightedGain);
         case SelectionState::Pressed: return gain(Theme::pressedGain);
         case SelectionState::Disabled: {
+            // Mostly grey, and pulled toward the panel colour so it recedes into the card it is on.
             float grey = 0.299f * normal.r + 0.587f * normal.g + 0.114f * normal.b;
-            auto mix = [&](float c) {
-                return (grey + (c - grey) * Theme::disabledSaturation) * Theme::disabledGain;
+            auto mix = [&](float c, float panel) {
+                float muted = grey + (c - grey) * Theme::disabledSaturation;
+                return muted + (panel - muted) * Theme::disabledFade;
             };
-            return {mix(normal.r), mix(normal.g), mix(normal.b), normal.a};
+            return {mix(normal.r, Theme::panel.r), mix(normal.g, Theme::panel.g), mix(normal.b, Theme::panel.b),
+                    normal.a};
         }
     }
     return normal;
+}
+
+Color CaptionStateColor(Color normal, SelectionState state) {
+    if (state != SelectionState::Disabled) return normal;
+    auto mix = [](float c, float muted) { return c + (muted - c) * 0.75f; };
+    return {mix(normal.r, Theme::textMuted.r), mix(normal.g, Theme::textMuted.g), mix(normal.b, Theme::textMuted.b),
+            normal.a};
 }
 
 }  // namespace ml::ui

@@ -54,10 +54,12 @@ struct Theme {
     static constexpr float highlightedGain = 1.12f;  // brighter under the mouse
     static constexpr float pressedGain = 0.78f;      // darker while held
     static constexpr float disabledSaturation = 0.25f;  // mostly grey...
-    static constexpr float disabledGain = 0.6f;         // ...and dimmer
+    static constexpr float disabledFade = 0.45f;        // ...and part way to the panel colour
 };
 
 // The colour of a control's target graphic in a state, from its normal colour (alpha kept).
 Color StateColor(Color normal, SelectionState state);
+// The same for a control's caption: only the disabled look differs, a muted grey.
+Color CaptionStateColor(Color normal, SelectionState state);
 
 }  // namespace ml::ui

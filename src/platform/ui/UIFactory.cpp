@@ -67,6 +67,7 @@ Button* CreateButton(Transform* parent, const std::string& text, Vector2 size, B
     RectOf(label)->sizeDelta = {-2 * Theme::padding, 0};
     auto* button = bg->gameObject()->AddComponent<Button>();
     button->targetGraphic = bg;
+    button->captionLabel = label;
     return button;
 }
 
@@ -87,6 +88,7 @@ Toggle* CreateToggle(Transform* parent, const std::string& text, bool isOn, Vect
     RectOf(label)->anchoredPosition = {(box + Theme::padding) / 2, 0};
     auto* toggle = root->gameObject()->AddComponent<Toggle>();
     toggle->targetGraphic = background;
+    toggle->captionLabel = label;
     toggle->graphic = check;
     toggle->SetIsOnWithoutNotify(isOn);
     return toggle;
@@ -151,13 +153,22 @@ Dropdown* CreateDropdown(Transform* parent, const std::vector<std::string>& opti
     RectOf(caption)->sizeDelta = {-(2 * Theme::padding + arrowSpace), 0};
     RectOf(caption)->anchoredPosition = {-arrowSpace / 2, 0};
     caption->gameObject()->name = "Label";
-    // The arrow: a small down-pointing chevron drawn as a label glyph.
-    Label* arrow = CreateLabel(body->transform(), "\u25BE", {arrowSpace, size.y}, Theme::fontBody,
-                               TextAnchor::MiddleCenter, Theme::textMuted);
+    // The arrow: a small solid triangle pointing down, stacked from thin bars (fonts do not
+    // agree on an arrow glyph).
+    RectTransform* arrow = CreateRect(body->transform(), "Arrow", {arrowSpace, size.y});
     Place(arrow, {1, 0.5f}, {-Theme::padding / 2, 0});
-    arrow->gameObject()->name = "Arrow";
+    constexpr int kBars = 8;
+    constexpr float kArrowWidth = 22, kBar = 1.6f;
+    for (int i = 0; i < kBars; ++i) {
+        float w = kArrowWidth * float(kBars - i) / kBars;
+        Image* bar = CreateImage(arrow->transform(), "Bar", {w, kBar + 0.2f}, Theme::textMuted);
+        bar->raycastTarget = false;
+        Place(bar, {0.5f, 0.5f}, {-w / 2, kBars * kBar / 2 - i * kBar});
+        RectOf(bar)->pivot = {0, 0.5f};
+    }
     auto* dropdown = body->gameObject()->AddComponent<Dropdown>();
     dropdown->targetGraphic = body;
+    dropdown->captionLabel = caption;
     dropdown->captionText = caption;
     dropdown->itemHeight = Theme::dropdownItemHeight;
     dropdown->maxVisibleItems = Theme::dropdownVisibleItems;
@@ -184,6 +195,7 @@ InputField* CreateInputField(Transform* parent, const std::string& placeholderTe
     caret->raycastTarget = false;
     auto* field = ring->gameObject()->AddComponent<InputField>();
     field->targetGraphic = body;
+    field->captionLabel = text;
     field->textComponent = text;
     field->placeholder = placeholder;
     field->caret = caret;
