@@ -62,6 +62,7 @@ protected:
     static void Release(Vector2 p) { Input::SimulatePointerUp(p); Step(); }
     static void Move(Vector2 p) { Input::SimulatePointerMove(p); Step(); }
     static void Tap(Vector2 p) { Press(p); Release(p); }
+    static Vector2 Centre(const Component* c) { return ui::RectOf(c)->GetScreenRect().Center(); }
 
     Canvas* canvas = nullptr;
 };
@@ -186,6 +187,22 @@ TEST_F(EventSystemTest, ButtonClicksOnlyWhileInteractable) {
     button->interactable = true;
     button->Press();
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(EventSystemTest, ListenersHoldingHandlesFollowACopiedTemplate) {
+    // A popup template whose button closes the popup it belongs to.
+    GameObject* popup = Engine::Get().CreateTemplate("Popup");
+    popup->AddComponent<RectTransform>();
+    Button* close = ui::CreateButton(&popup->transform(), "Close");
+    Handle<GameObject> owner = popup;
+    close->onClick.AddListener([owner] {
+        if (owner) Destroy(owner.Get());
+    });
+
+    GameObject* copy = Instantiate(popup, canvas->transform());
+    Tap(Centre(copy->GetComponentInChildren<Button>()));
+    EXPECT_TRUE(copy->IsDestroyed());
+    EXPECT_FALSE(popup->IsDestroyed());
 }
 
 TEST_F(EventSystemTest, SelectableLooksFollowStateAndCodeColours) {
