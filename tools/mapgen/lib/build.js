@@ -11,11 +11,13 @@ import {
   pointSegmentDistance,
   ringIsSimple,
   segmentsIntersect,
+  scaleRings,
   segmentsOf,
   shapesDistance,
+  shapesOverlap,
   signedArea,
 } from './geometry.js';
-import { ENLARGEMENT, overlappingPairs, touchingPairs, zoomToFit } from './check.js';
+import { ENLARGEMENT, TOUCH_EPS, overlappingPairs, touchingPairs, zoomToFit } from './check.js';
 
 const GRID = 1e4; // coordinates are kept on a 0.0001 world-unit grid
 const snap = (v) => Math.round(v * GRID) / GRID;
@@ -192,6 +194,24 @@ function cleanRing(ring) {
   return out;
 }
 
+// A ring that runs through one point twice (two lobes pinched together, or a loop turned back
+// into itself) is cut there into separate rings; loops that wind the other way enclose no land
+// of this region and are dropped.
+function splitPinches(ring) {
+  const seen = new Map();
+  for (let k = 0; k < ring.length; k++) {
+    const key = `${ring[k][0]},${ring[k][1]}`;
+    if (seen.has(key)) {
+      const a = seen.get(key);
+      const loop = ring.slice(a, k);
+      const rest = [...ring.slice(0, a), ...ring.slice(k)];
+      return [...splitPinches(loop), ...splitPinches(rest)];
+    }
+    seen.set(key, k);
+  }
+  return ring.length >= 3 && signedArea(ring) > 0 ? [ring] : [];
+}
+
 function translateRings(rings, d) {
   return rings.map((r) => r.map(([x, y]) => [x + d[0], y + d[1]]));
 }
@@ -206,7 +226,16 @@ function moveIntoContact(groupRings, otherRings, toward, dir, depth) {
   const reach = (g[2] - g[0] + g[3] - g[1]) * 2 + 10;
   const offsetAt = (lambda) => [toward[0] + u[0] * lambda - gc[0], toward[1] + u[1] * lambda - gc[1]];
   const segsOther = segmentsOf(otherRings);
-  const dist = (lambda) => shapesDistance(translateRings(groupRings, offsetAt(lambda)), otherRings, Infinity, undefined, segsOther);
+  // Distances are only measured up to `limit`, against the outline segments near the group's
+  // box: the mainland of a county map has far too many segments for an all-pairs distance.
+  const limit = Math.max(0.5, (g[2] - g[0] + g[3] - g[1]) / 20);
+  const dist = (lambda) => {
+    const o = offsetAt(lambda);
+    const box = [g[0] + o[0] - limit, g[1] + o[1] - limit, g[2] + o[0] + limit, g[3] + o[1] + limit];
+    const near = segsOther.filter((t) => t.x1 >= box[0] && t.x0 <= box[2] && t.y1 >= box[1] && t.y0 <= box[3]);
+    if (!near.length) return limit;
+    return shapesDistance(translateRings(groupRings, o), null, limit, undefined, near);
+  };
   let hi = reach;
   const step = 0.05;
   let lo = hi;
@@ -269,31 +298,108 @@ function bridgeRings(tile, pa, pb, width, depth) {
 // The enlargement at start-up grows a tile about its origin, so a big tile's far end moves
 // most. Where two tiles that do not touch would meet once enlarged, their origins are moved
 // towards the spot where they come closest (staying inside the tile), which shrinks the growth
-// there. The pivot, where the population display sits, does not move.
+// there. Where two tiles that touch would come apart (a short border seen at a slant from both
+// origins), an origin is moved away from the border instead. The pivot, where the population
+// display sits, does not move.
 function settleOrigins(tiles, geoPairs, log) {
-  const allowed = (i, j) => tiles[i].group !== tiles[j].group || geoPairs.has([tiles[i].name, tiles[j].name].sort().join('|'));
+  const sameGroup = (i, j) => tiles[i].group === tiles[j].group;
+  const touching = (i, j) => geoPairs.has([tiles[i].name, tiles[j].name].sort().join('|'));
+  const allowed = (i, j) => !sameGroup(i, j) || touching(i, j);
+  // Tiles whose enlarged shapes can meet: boxes grown by the enlargement's reach.
+  const boxes = tiles.map((t) => {
+    const b = bbox(t.world);
+    const m = (ENLARGEMENT - 1) * Math.max(b[2] - b[0], b[3] - b[1]);
+    return [b[0] - m, b[1] - m, b[2] + m, b[3] + m];
+  });
+  const near = tiles.map(() => []);
+  for (const [i, j] of closeBoxPairs(boxes)) {
+    near[i].push(j);
+    near[j].push(i);
+  }
+  const shape = (t, origin = t.origin) => scaleRings(t.world, origin, ENLARGEMENT);
+  const shapes = tiles.map((t) => shape(t));
+  const meets = (a, b) => shapesOverlap(a, b);
+  // Whether tile i with its origin at o meets exactly the tiles it should among those near it,
+  // apart from pairs already wrong before (which later rounds deal with).
+  const fine = (i, o, wrongBefore) => {
+    const si = shape(tiles[i], o);
+    for (const j of near[i]) {
+      const key = i < j ? `${i},${j}` : `${j},${i}`;
+      if (wrongBefore.has(key)) continue;
+      if (meets(si, shapes[j]) !== (sameGroup(i, j) ? touching(i, j) : meets(shapes[i], shapes[j]))) return false;
+    }
+    return true;
+  };
+  const inside = (t, o) => t.world.some((r) => pointInRing(o, r));
   let moved = 0;
-  for (let round = 0; round < 25; round++) {
-    const bad = [...overlappingPairs(tiles)].map((k) => k.split(',').map(Number)).filter(([i, j]) => !allowed(i, j));
-    if (!bad.length) break;
+  for (let round = 0; round < 40; round++) {
+    const overlaps = overlappingPairs(tiles);
+    const bad = [...overlaps].map((k) => k.split(',').map(Number)).filter(([i, j]) => !allowed(i, j));
+    const apart = [];
+    for (let i = 0; i < tiles.length; i++) {
+      for (const j of near[i]) if (i < j && sameGroup(i, j) && touching(i, j) && !overlaps.has(`${i},${j}`)) apart.push([i, j]);
+    }
+    if (!bad.length && !apart.length) break;
+    const wrong = new Set([...bad, ...apart].map(([i, j]) => `${i},${j}`));
     for (const [i, j] of bad) {
       const { pa, pb } = closestPoints(tiles[i].world, tiles[j].world);
       for (const [t, x] of [[tiles[i], pa], [tiles[j], pb]]) {
         for (let alpha = 0.35; alpha > 0.01; alpha /= 2) {
           const o = [snap(t.origin[0] + alpha * (x[0] - t.origin[0])), snap(t.origin[1] + alpha * (x[1] - t.origin[1]))];
-          if (t.world.some((r) => pointInRing(o, r))) {
+          if (inside(t, o)) {
             t.origin = o;
             moved++;
             break;
           }
         }
       }
+      shapes[i] = shape(tiles[i]);
+      shapes[j] = shape(tiles[j]);
+    }
+    for (const [i, j] of apart) {
+      if (meets(shapes[i], shapes[j])) continue;
+      const x = contactCentre(tiles[i].world, tiles[j].world);
+      let done = false;
+      for (const k of [i, j]) {
+        const t = tiles[k];
+        for (const alpha of [0.15, 0.3, 0.6, 1]) {
+          const o = [snap(t.origin[0] + alpha * (t.origin[0] - x[0])), snap(t.origin[1] + alpha * (t.origin[1] - x[1]))];
+          if (!inside(t, o)) continue;
+          const other = shapes[k === i ? j : i];
+          if (!meets(shape(t, o), other) || !fine(k, o, wrong)) continue;
+          t.origin = o;
+          shapes[k] = shape(t);
+          moved++;
+          done = true;
+          break;
+        }
+        if (done) break;
+      }
     }
   }
   if (moved) log(`  moved ${moved} origins`);
 }
 
+// Middle of the stretch where two outlines meet (the vertices of one lying on the other).
+function contactCentre(ringsA, ringsB) {
+  const segsB = segmentsOf(ringsB);
+  const pts = [];
+  for (const r of ringsA) {
+    for (const p of r) {
+      if (segsB.some((t) => p[0] >= t.x0 - TOUCH_EPS && p[0] <= t.x1 + TOUCH_EPS && p[1] >= t.y0 - TOUCH_EPS && p[1] <= t.y1 + TOUCH_EPS && pointSegmentDistance(p, t.a, t.b) <= TOUCH_EPS)) pts.push(p);
+    }
+  }
+  if (!pts.length) return closestPoints(ringsA, ringsB).pa;
+  const c = pts.reduce((m, p) => [m[0] + p[0] / pts.length, m[1] + p[1] / pts.length], [0, 0]);
+  // The vertex nearest that middle, so the point lies on the border even where it bends.
+  return pts.reduce((m, p) => (Math.hypot(p[0] - c[0], p[1] - c[1]) < Math.hypot(m[0] - c[0], m[1] - c[1]) ? p : m));
+}
+
 export function buildTemplate(def, sources, log = () => {}) {
+  const started = Date.now();
+  const phase = (what) => {
+    if (process.env.MAPGEN_TIMING) log(`  [${((Date.now() - started) / 1000).toFixed(1)} s] ${what}`);
+  };
   const src = sources[def.source];
   const arcsLL = src.arcs;
 
@@ -395,6 +501,7 @@ export function buildTemplate(def, sources, log = () => {}) {
     s = def.spacing / median(dists);
   }
 
+  phase('projected');
   // World units, then simplification of the shared arcs; arcs that cross after simplifying are
   // simplified less until no outline crosses another.
   const arcsW = arcsKm.map((arc) => arc && arc.map(([x, y]) => [x * s, y * s]));
@@ -442,6 +549,7 @@ export function buildTemplate(def, sources, log = () => {}) {
     if (round === 29) throw new Error(`${def.name}: outlines still cross after simplification`);
   }
 
+  phase('simplified');
   // Pieces: small islands that border nothing are dropped, holes are kept only where another
   // tile fills them.
   const sharedArc = (r) => arcUsers.get(arcIndex(r)).size > 1;
@@ -488,6 +596,7 @@ export function buildTemplate(def, sources, log = () => {}) {
     }
   }
 
+  phase('pieces');
   // Detached groups are moved next to the tiles they belong with.
   const links = [];
   for (const [g, move] of Object.entries(def.groups || {})) {
@@ -532,7 +641,7 @@ export function buildTemplate(def, sources, log = () => {}) {
     t.world = [];
     for (const p of t.polys) {
       const pieces = p.length > 1 ? splitHoles(p, p === main ? pivot : null) : [p[0]];
-      t.world.push(...pieces.map(cleanRing).filter((r) => r.length >= 3 && signedArea(r) > 0));
+      t.world.push(...pieces.map(cleanRing).flatMap(splitPinches).map(cleanRing).filter((r) => r.length >= 3 && signedArea(r) > 0));
     }
     pivot = [snap(pivot[0]), snap(pivot[1])];
     if (!t.world.some((r) => pointInRing(pivot, r))) {
@@ -544,8 +653,10 @@ export function buildTemplate(def, sources, log = () => {}) {
     t.area = t.world.reduce((a, r) => a + signedArea(r), 0);
   }
 
+  phase('moved groups');
   settleOrigins(tiles, geoPairs, log);
 
+  phase('origins');
   // Links made by moving a group: the pairs it overlaps once enlarged.
   const overlaps0 = overlappingPairs(tiles);
   for (const key of overlaps0) {
@@ -637,6 +748,7 @@ export function buildTemplate(def, sources, log = () => {}) {
     if (!linked) dropComponent('no causeway fits');
   }
 
+  phase('islands');
   // Pairs that overlap once enlarged without touching: coasts across a strait narrower than the
   // enlargement. They stay neighbours on purpose and are recorded as links.
   {
@@ -653,6 +765,7 @@ export function buildTemplate(def, sources, log = () => {}) {
     }
   }
 
+  phase('near links');
   // Authored values and display size.
   const areas = tiles.map((t) => t.areaKm);
   const lo = Math.log(Math.min(...areas));
