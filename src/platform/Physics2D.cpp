@@ -1,8 +1,10 @@
 #include "platform/Physics2D.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Time.h"
 #include "platform/Transform.h"
 
 namespace bg = boost::geometry;
@@ -41,13 +44,16 @@ bool Finite(Vector2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 // The inputs of one level of an object's world matrix. Comparing these (bitwise, so that a NaN
 // compares equal to itself) is far cheaper than recomputing the matrix with its sines and
 // cosines; only when a level differs is the matrix computed and compared.
-struct LevelInputs {
-    const Transform* transform;
-    uint32_t x, y, rotation, sx, sy;
-    bool operator==(const LevelInputs&) const = default;
-    static LevelInputs Of(const Transform* t) {
+struct Level {
+    const Transform* transform = nullptr;
+    uint32_t x = 0, y = 0, rotation = 0, sx = 0, sy = 0;
+    static Level Of(const Transform* t) {
         return {t, Bits(t->localPosition.x), Bits(t->localPosition.y), Bits(t->localRotation), Bits(t->localScale.x),
                 Bits(t->localScale.y)};
+    }
+    bool Matches(const Transform* t) const {
+        return t == transform && x == Bits(t->localPosition.x) && y == Bits(t->localPosition.y) &&
+               rotation == Bits(t->localRotation) && sx == Bits(t->localScale.x) && sy == Bits(t->localScale.y);
     }
 };
 
@@ -56,18 +62,14 @@ bool SameMatrix(const Affine2D& m, const Affine2D& n) {
            Bits(m.tx) == Bits(n.tx) && Bits(m.ty) == Bits(n.ty);
 }
 
-// What a sync compares to notice edits of a polygon's outlines without reading every point.
-struct OutlineKey {
-    size_t count;
-    Vector2 first, middle, last;
-    bool operator==(const OutlineKey& o) const {
-        return count == o.count && SameBits(first, o.first) && SameBits(middle, o.middle) && SameBits(last, o.last);
-    }
-    static OutlineKey Of(const std::vector<Vector2>& path) {
-        if (path.empty()) return {0, {}, {}, {}};
-        return {path.size(), path.front(), path[path.size() / 2], path.back()};
-    }
-};
+bool SameOutlines(const std::vector<std::vector<Vector2>>& a, const std::vector<std::vector<Vector2>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() ||
+            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(Vector2)) != 0))
+            return false;
+    return true;
+}
 
 // A shape in world coordinates: polygon pieces with their boxes, or a circle.
 struct WorldShape {
@@ -90,27 +92,51 @@ struct WorldShape {
     }
 };
 
-// The physics world's record of a registered shape.
+// The physics world's record of a registered shape: its local data as last read, the matrix
+// and the world shape built from them.
 struct Body {
     Collider2D* shape = nullptr;
-    size_t slot = 0;  // index in World::bodies_
+    bool isCircle = false;
+    size_t slot = 0;  // index in World::bodies_ and World::watches_
 
-    // Local data as last read: validated outlines, or the circle's values.
     bool localRead = false;
-    std::vector<OutlineKey> outlineKeys;
-    std::vector<std::vector<Vector2>> outlines;
+    std::vector<std::vector<Vector2>> paths;     // the outlines as given, to notice edits
+    std::vector<std::vector<Vector2>> outlines;  // the usable ones, cleaned
     uint32_t radiusBits = 0;
     Vector2 offset{};
     bool circleValid = false;
 
-    // Transform as last seen.
-    std::vector<LevelInputs> chain;
     Affine2D matrix;
     bool hasMatrix = false;
 
     WorldShape world;
     bool indexed = false;
     Box indexedBox;
+};
+
+// What the per-query check of a shape reads, kept together in one array so that checking a
+// few thousand unchanged shapes touches little more than their transforms.
+struct Watch {
+    static constexpr size_t kLevels = 4;  // the object and three ancestors
+    // Ordered so that a shape one or two levels deep is checked from the first two cache lines.
+    uint8_t depth = 0;  // levels in use; 0 until the first sync
+    bool deep = false;  // a longer chain: its matrix is compared on every sync
+    bool isCircle = false;
+    bool localChanged = false;  // SetPaths was called
+    uint32_t radius = 0;        // circles: radius and offset as last seen
+    const Collider2D* shape = nullptr;
+    std::array<Level, kLevels> levels;
+    Body* body = nullptr;
+    uint32_t offsetX = 0, offsetY = 0;
+
+    bool TransformUnchanged(const Transform* t) const {
+        if (depth == 0 || deep) return false;
+        for (size_t i = 0; i < depth; ++i, t = t->GetParent())
+            if (!t || !levels[i].Matches(t)) return false;
+        return t == nullptr;
+    }
+    bool LocalUnchanged(const Collider2D* shape) const;
+    void Remember(const Collider2D* shape);
 };
 
 bool BoxesTouch(const Box& a, const Box& b) { return bg::intersects(a, b); }
@@ -201,18 +227,59 @@ const char* CleanOutline(const std::vector<Vector2>& path, std::vector<Vector2>&
     return nullptr;
 }
 
+// Polygons are not read here: their outlines are compared once a frame (and SetPaths reports
+// edits at once), which keeps the component itself out of the per-query check.
+bool Watch::LocalUnchanged(const Collider2D* shape) const {
+    if (localChanged || depth == 0) return false;
+    if (!isCircle) return true;
+    auto* c = static_cast<const CircleCollider2D*>(shape);
+    return radius == Bits(c->radius) && offsetX == Bits(c->offset.x) && offsetY == Bits(c->offset.y);
+}
+
+void Watch::Remember(const Collider2D* shape) {
+    depth = 0;
+    deep = false;
+    for (const Transform* t = shape->transform(); t; t = t->GetParent()) {
+        if (depth == kLevels) {
+            deep = true;
+            break;
+        }
+        levels[depth++] = Level::Of(t);
+    }
+    localChanged = false;
+    if (isCircle) {
+        auto* c = static_cast<const CircleCollider2D*>(shape);
+        radius = Bits(c->radius);
+        offsetX = Bits(c->offset.x);
+        offsetY = Bits(c->offset.y);
+    }
+}
+
 // Every registered shape and the R-tree over their world bounds. Shapes are indexed while their
 // world shape is usable; activity is checked at query time, so that switching objects on and
 // off costs nothing here.
+//
+// A sync checks each shape's transform inputs, a circle's radius and offset and whether SetPaths
+// was called; the first sync of each frame also compares every outline point, so that outlines
+// edited in place are seen from the next frame on. Only shapes whose world matrix or local data
+// really changed are rebuilt and moved in the index. The check of an unchanged shape reads its
+// watch record and its transforms only: with a few thousand counties and one query per unit and
+// frame, that check is most of what a query costs.
 class World {
 public:
     void Register(Collider2D* shape) {
         auto body = std::make_unique<Body>();
         body->shape = shape;
+        body->isCircle = dynamic_cast<CircleCollider2D*>(shape) != nullptr;
         body->slot = bodies_.size();
+        Watch watch;
+        watch.body = body.get();
+        watch.shape = shape;
+        watch.isCircle = body->isCircle;
         shape->order_ = nextOrder_++;
         shape->body_ = body.get();
         bodies_.push_back(std::move(body));
+        watches_.push_back(watch);
     }
 
     void Unregister(Collider2D* shape) {
@@ -222,25 +289,42 @@ public:
         size_t slot = body->slot;
         if (slot + 1 != bodies_.size()) {
             bodies_[slot] = std::move(bodies_.back());
+            watches_[slot] = watches_.back();
             bodies_[slot]->slot = slot;
         }
         bodies_.pop_back();
+        watches_.pop_back();
         shape->body_ = nullptr;
     }
 
     void SyncAll() {
-        for (auto& b : bodies_)
-            if (!b->shape->IsDestroyed()) Refresh(*b);
+        const bool compareOutlines = outlinesComparedInFrame_ != Time::frameCount || !anySync_;
+        outlinesComparedInFrame_ = Time::frameCount;
+        anySync_ = true;
+        const size_t count = watches_.size();
+        for (size_t i = 0; i < count; ++i) {
+            // The transforms are spread over the heap; asking for them early hides most misses.
+            if (i + kPrefetch < count)
+                if (auto* ahead = reinterpret_cast<const char*>(watches_[i + kPrefetch].levels[0].transform)) {
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + sizeof(Transform) - 1);  // a transform may span two lines
+                }
+            Watch& w = watches_[i];
+            bool transformSame = w.TransformUnchanged(w.depth ? w.levels[0].transform : w.shape->transform());
+            bool localSame = w.LocalUnchanged(w.shape);
+            if (localSame && compareOutlines && !w.isCircle)
+                localSame = SameOutlines(static_cast<const PolygonCollider2D*>(w.shape)->paths, w.body->paths);
+            if (transformSame && localSame) continue;
+            Update(*w.body, w, !localSame, !transformSame);
+        }
     }
 
-    // Brings one body up to date; true when its world shape was rebuilt.
-    bool Refresh(Body& b) {
-        bool stale = ReadLocal(b);
-        stale = ReadTransform(b) || stale;
-        if (!stale) return false;
-        BuildWorld(b);
-        Reindex(b);
-        return true;
+    // Brings one body up to date (the cheap checks only).
+    void Refresh(Body& b) {
+        Watch& w = watches_[b.slot];
+        bool transformSame = w.TransformUnchanged(b.shape->transform());
+        bool localSame = w.LocalUnchanged(b.shape);
+        if (!transformSame || !localSame) Update(b, w, !localSame, !transformSame);
     }
 
     // Calls `fn(Body&)` for every body that may meet `area`: through the index, or every body.
@@ -257,10 +341,13 @@ public:
 
     size_t Count() const { return bodies_.size(); }
 
+    void MarkLocalChanged(void* body) { watches_[static_cast<Body*>(body)->slot].localChanged = true; }
+
     // Reads a shape's local data and transform without registering it (templates).
     static WorldShape Detached(const Collider2D* shape) {
         Body b;
         b.shape = const_cast<Collider2D*>(shape);
+        b.isCircle = dynamic_cast<const CircleCollider2D*>(shape) != nullptr;
         ReadLocal(b);
         ReadTransform(b);
         BuildWorld(b);
@@ -268,19 +355,28 @@ public:
     }
 
 private:
+    void Update(Body& b, Watch& w, bool readLocal, bool readTransform) {
+        bool changed = readLocal && ReadLocal(b);
+        changed = (readTransform && ReadTransform(b)) || changed;
+        w.Remember(b.shape);
+        if (!changed) return;
+        BuildWorld(b);
+        Reindex(b);
+    }
+
+    // True when the local data differs from what the world shape was built with; warns once
+    // per change about data that cannot be used.
     static bool ReadLocal(Body& b) {
         Collider2D* shape = b.shape;
-        if (auto* poly = dynamic_cast<PolygonCollider2D*>(shape)) {
-            bool forced = shape->localChanged_;
-            shape->localChanged_ = false;
-            if (b.localRead && !forced && SameOutlines(b, poly->paths)) return false;
+        if (!b.isCircle) {
+            auto* poly = static_cast<PolygonCollider2D*>(shape);
+            if (b.localRead && SameOutlines(poly->paths, b.paths)) return false;
             b.localRead = true;
-            b.outlineKeys.clear();
-            for (auto& path : poly->paths) b.outlineKeys.push_back(OutlineKey::Of(path));
+            b.paths = poly->paths;
             b.outlines.clear();
             std::vector<Vector2> clean;
-            for (size_t i = 0; i < poly->paths.size(); ++i) {
-                if (const char* why = CleanOutline(poly->paths[i], clean))
+            for (size_t i = 0; i < b.paths.size(); ++i) {
+                if (const char* why = CleanOutline(b.paths[i], clean))
                     Log::Warning(Describe(*shape) + ": outline " + std::to_string(i) + " ignored (" + why + ")");
                 else
                     b.outlines.push_back(clean);
@@ -298,24 +394,9 @@ private:
         return true;
     }
 
-    static bool SameOutlines(const Body& b, const std::vector<std::vector<Vector2>>& paths) {
-        if (paths.size() != b.outlineKeys.size()) return false;
-        for (size_t i = 0; i < paths.size(); ++i)
-            if (!(OutlineKey::Of(paths[i]) == b.outlineKeys[i])) return false;
-        return true;
-    }
-
     // True when the world matrix differs from the one the world shape was built with.
     static bool ReadTransform(Body& b) {
-        const Transform* t = b.shape->transform();
-        size_t level = 0;
-        bool same = b.hasMatrix;
-        for (const Transform* p = t; p && same; p = p->GetParent(), ++level)
-            same = level < b.chain.size() && b.chain[level] == LevelInputs::Of(p);
-        if (same && level == b.chain.size()) return false;
-        b.chain.clear();
-        for (const Transform* p = t; p; p = p->GetParent()) b.chain.push_back(LevelInputs::Of(p));
-        Affine2D m = t->LocalToWorldMatrix();
+        Affine2D m = b.shape->transform()->LocalToWorldMatrix();
         if (b.hasMatrix && SameMatrix(m, b.matrix)) return false;
         b.matrix = m;
         b.hasMatrix = true;
@@ -324,7 +405,8 @@ private:
 
     static void BuildWorld(Body& b) {
         WorldShape& w = b.world;
-        if (auto* circle = dynamic_cast<CircleCollider2D*>(b.shape)) {
+        if (b.isCircle) {
+            auto* circle = static_cast<CircleCollider2D*>(b.shape);
             Vector3 s = b.shape->transform()->GetLossyScale();
             double r = double(circle->radius) * std::max(std::abs(s.x), std::abs(s.y));
             w = WorldShape::Circle(b.matrix.Apply(circle->offset), r);
@@ -375,9 +457,13 @@ private:
     }
 
     std::vector<std::unique_ptr<Body>> bodies_;
+    std::vector<Watch> watches_;  // parallel to bodies_
+    static constexpr size_t kPrefetch = 32;
     bgi::rtree<IndexEntry, bgi::rstar<16>> tree_;
     std::vector<IndexEntry> scratch_;
     uint64_t nextOrder_ = 1;
+    uint64_t outlinesComparedInFrame_ = 0;
+    bool anySync_ = false;
 };
 
 // Never destroyed: shapes freed while the program exits still unregister from it.
@@ -447,7 +533,7 @@ bool Collider2D::OverlapPoint(Vector2 world) const {
 
 void PolygonCollider2D::SetPaths(std::vector<std::vector<Vector2>> outlines) {
     paths = std::move(outlines);
-    localChanged_ = true;
+    if (body_) TheWorld().MarkLocalChanged(body_);
 }
 
 void PolygonCollider2D::ReadFields(FieldReader& reader) { reader.Read("paths", paths); }

@@ -39,20 +39,19 @@ protected:
     friend class physics::World;
     uint64_t order_ = 0;
     void* body_ = nullptr;  // owned by the physics world
-    bool localChanged_ = false;  // set by SetPaths: rebuild even if the outlines look the same
 };
 
 // Concave polygon shape made of one or more closed outlines (no repeated closing point) in the
 // object's local coordinates, either winding. Several outlines are separate pieces. An outline
 // with fewer than 3 points, a coordinate that is not a finite number or no area is ignored (with
 // one warning each time the outlines change).
-// A sync notices edits of `paths` that change the number of outlines or points, or the first,
-// middle or last point of an outline (comparing every point of every county on every query
-// would cost more than the query); for any other edit of an awake shape use SetPaths.
+// The outlines are read at the shape's first sync. Later edits of `paths` are seen from the next
+// frame on (the first sync of each frame compares every point; doing so on every query would
+// cost more than the query); SetPaths makes an edit seen by the very next query.
 class PolygonCollider2D : public ComponentT<PolygonCollider2D, Collider2D> {
 public:
     std::vector<std::vector<Vector2>> paths;
-    // Replaces the outlines; the next sync rebuilds the world shape.
+    // Replaces the outlines; the next query or sync rebuilds the world shape.
     void SetPaths(std::vector<std::vector<Vector2>> outlines);
     void ReadFields(class FieldReader& reader) override;
     std::string TypeName() const override { return "PolygonCollider2D"; }

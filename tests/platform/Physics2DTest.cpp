@@ -272,15 +272,18 @@ TEST_F(Physics2DTest, QueriesSeeMovesWithoutAFrame) {
 
 TEST_F(Physics2DTest, EditedShapeDataIsPickedUp) {
     auto* poly = Poly("poly", {Square(0, 0, 1, 1)});
-    EXPECT_TRUE(poly->OverlapPoint({0.5f, 0.5f}));
-    poly->paths = {Square(2, 0, 3, 1)};  // same point count, different first point
+    EXPECT_TRUE(poly->OverlapPoint({0.5f, 0.5f}));  // the first sync reads the outlines
+    // Outlines edited in place are seen from the next frame on...
+    poly->paths[0] = Square(2, 0, 3, 1);
+    Engine::Get().Tick(1.f / 60);
     EXPECT_EQ(Physics2D::OverlapPoint({2.5f, 0.5f}), poly);
     EXPECT_EQ(Physics2D::OverlapPoint({0.5f, 0.5f}), nullptr);
-    // An edit the cheap comparison cannot see goes through SetPaths.
+    // ...and through SetPaths by the very next query.
     std::vector<Outline> wider = poly->paths;
     wider[0][1] = {4, 0};
     poly->SetPaths(wider);
     EXPECT_EQ(Physics2D::OverlapPoint({3.5f, 0.1f}), poly);
+    EXPECT_EQ(Physics2D::OverlapPoint({3.5f, 0.1f}), poly);  // and stays rebuilt
 
     auto* circle = Circle("circle", 0.5f, {10, 0});
     EXPECT_EQ(Physics2D::OverlapPoint({11, 0}), nullptr);
@@ -336,13 +339,14 @@ TEST_F(Physics2DTest, TemplatesRegisterOnlyTheirClones) {
 
 TEST_F(Physics2DTest, ResultsComeInRegistrationOrder) {
     std::vector<Collider2D*> made;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 40; ++i) {  // more than one leaf of the index
         // Alternate sides so that the index's own order differs from creation order.
-        float x = (i % 2 ? 1.f : -1.f) * float(i) * 0.05f;
+        float x = (i % 2 ? 1.f : -1.f) * float(i) * 0.02f;
         if (i % 3) made.push_back(Circle("s" + std::to_string(i), 1, {x, 0}));
         else made.push_back(Poly("s" + std::to_string(i), {Square(x - 1, -1, x + 1, 1)}));
     }
-    made[0]->transform()->localPosition = {0.3f, 0, 0};  // re-inserted into the index
+    Physics2D::SyncTransforms();
+    made[0]->transform()->localPosition = {0.3f, 0, 0};  // re-inserted into the index after the others
     EXPECT_EQ(Physics2D::OverlapPointAll({0, 0}), made);
     EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), made[0]);
     Destroy(made[0]->gameObject());
