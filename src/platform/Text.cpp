@@ -192,9 +192,12 @@ struct Face {
     bool found = false;
 };
 
+bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we started it
+
 // Asks fontconfig for the preferred Noto family and checks that the match covers the script;
 // when it does not, any font for the language will do.
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
+    fontconfigUsed = true;
     FcPattern* pat = FcPatternCreate();
     if (!pat) return std::nullopt;
     if (withFamily) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(q.family));
@@ -252,6 +255,7 @@ struct TextState {
         // Textures die with their renderer; only fonts are ours to close here.
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
         if (ttfOk) TTF_Quit();
+        if (fontconfigUsed) FcFini();
     }
 };
 

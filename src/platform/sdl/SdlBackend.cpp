@@ -87,6 +87,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options)
     // The offscreen driver has no GPU; elsewhere try the accelerated renderer first.
     const char* driver = SDL_GetCurrentVideoDriver();
     bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    // (and its window surface must be plain memory, or SDL would bring up an emulated GPU for it).
+    if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!offscreen) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED);
     if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!b->renderer_) {
