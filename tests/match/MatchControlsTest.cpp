@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "match/Particle2D.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Scrollbar.h"
+#include "playerdata/PrefKeys.h"
+#include "simulation/GameMap.h"
+#include "simulation/MovingPopulation.h"
+#include "support/MatchSceneFixture.h"
+
+class PointerTest : public MatchSceneTest {};
+
+TEST_F(PointerTest, PressSelectsOnlyOwnEnabledTiles) {
+    Play(Western());
+    Tile* ca = TileNamed("California");
+    Press(ScreenOf(ca));
+    EXPECT_EQ(Controller().selectedTile.Get(), ca);
+    EXPECT_TRUE(ca->selected);
+    Release(ScreenOf(ca));
+    // A press on another team's tile selects nothing and drops the selection.
+    Press(ScreenOf(ca));
+    Release(ScreenOf(ca));
+    Press(ScreenOf(TileNamed("Nevada")));
+    EXPECT_FALSE(Controller().selectedTile);
+    Release(ScreenOf(TileNamed("Nevada")));
+}
+
+TEST_F(PointerTest, ReleaseOverTheSelectedTileSendsNothingAndFarAwaySendsByDirection) {
+    Play(Western());
+    Tile* ca = TileNamed("California");
+    ml::Vector2 at = ScreenOf(ca);
+    Press(at);
+    Move(ScreenOf(TileNamed("Nevada")));
+    Move(at + ml::Vector2{2, 0});
+    Release(at + ml::Vector2{2, 0});
+    EXPECT_EQ(Units(), 0u) << "back over the selected tile: the target was cleared";
+    EXPECT_FALSE(Controller().selectedTile);
+
+    // Far off the map to the right: the neighbour in that direction (Nevada or Arizona) receives.
+    ml::Vector2 far = at + ml::Vector2{1200, 0};
+    Press(at);
+    Move(far);
+    Tile* target = Controller().highlightedTile.Get();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target == TileNamed("Nevada") || target == TileNamed("Arizona")) << target->gameObject()->name;
+    Release(far);
+    ASSERT_EQ(Units(), 1u);
+    EXPECT_EQ(Node::instance->movingPopulations[0]->destination.Get(), target);
+    EXPECT_EQ(ca->currentPopulation, 0);
+}
+
+TEST_F(PointerTest, AQuickTapAfterADragSendsNothing) {
+    Play(Western());
+    Tile* ca = TileNamed("California");
+    ml::Vector2 at = ScreenOf(ca);
+    Press(at);
+    Move(ScreenOf(TileNamed("Nevada")));
+    ml::Input::SimulatePointerMove(ScreenOf(TileNamed("Oregon")));  // nothing sent: Oregon is ours
+    Press(ScreenOf(TileNamed("Oregon")));
+    Release(ScreenOf(TileNamed("Oregon")));
+    size_t before = Units();
+    Press(at);
+    Release(at);
+    EXPECT_EQ(Units(), before);
+}
+
+TEST_F(PointerTest, ControlsOfTheScreenBlockSelection) {
+    Play(Western());
+    Node& node = *Node::instance;
+    ASSERT_FALSE(node.UIRects.empty());
+    ml::RectTransform* pause = node.pauseButton.Get();
+    ml::Vector2 p = pause->GetScreenRect().Center();
+    EXPECT_TRUE(node.PointInUI(p));
+    EXPECT_FALSE(node.PointInUI(ScreenOf(TileNamed("California"))));
+}
+
+TEST_F(PointerTest, ACapturedSelectionIsDroppedAndItsReleaseSendsNothing) {
+    Play(Western());
+    Tile* ca = TileNamed("California");
+    Press(ScreenOf(ca));
+    Move(ScreenOf(TileNamed("Nevada")));
+    ca->SetTeam(Team::Green);
+    Move(ScreenOf(TileNamed("Nevada")));
+    EXPECT_FALSE(Controller().selectedTile);
+    Release(ScreenOf(TileNamed("Nevada")));
+    EXPECT_EQ(Units(), 0u);
+}
+
+TEST_F(PointerTest, TrackPressesKeepTheCameraHandleDragsMoveIt) {
+    // Texas at zoom 0 is wider than the screen, so it scrolls.
+    std::string doc = R"({"tiles":[{"e":true,"t":1,"tn":"Harris","p":20,"mp":40},{"e":true,"t":2,"tn":"El Paso","p":20,"mp":40}],)"
+                      R"("templateName":"Texas Counties","mapName":"T","aiDifficulty":1,"playerTeam":"Red","cameraZoom":0,)"
+                      R"("cameraInitialPosition":0.5})";
+    Play(doc);
+    ml::Scrollbar* bar = Controller().mapScroller.Get();
+    ASSERT_NE(bar, nullptr) << "a wide map keeps its scroll bar";
+    EXPECT_LT(bar->GetSize(), 1.f);
+    float camX = ml::Camera::main()->transform()->GetPosition().x;
+    ml::Rect track = bar->GetComponent<ml::RectTransform>()->GetScreenRect();
+    ml::Rect handle = bar->handleRect->GetScreenRect();
+    ml::Vector2 trackPoint{track.x + 6, track.Center().y};
+    ASSERT_FALSE(handle.Contains(trackPoint));
+    Press(trackPoint);
+    for (int i = 0; i < 40; ++i) Step(1);
+    Release(trackPoint);
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0.5f);
+    EXPECT_FLOAT_EQ(ml::Camera::main()->transform()->GetPosition().x, camX);
+
+    ml::Vector2 grip = handle.Center();
+    Press(grip);
+    for (int i = 1; i <= 5; ++i) Move(grip + ml::Vector2{-40.f * i, 0});
+    Release(grip + ml::Vector2{-200, 0});
+    EXPECT_LT(bar->GetValue(), 0.5f);
+    EXPECT_LT(ml::Camera::main()->transform()->GetPosition().x, camX);
+}
+
+class NodeControlsTest : public MatchSceneTest {};
+
+TEST_F(NodeControlsTest, SpeedTablePauseAndTheOneFrameLateResume) {
+    Play(Western());
+    Node& node = *Node::instance;
+    EXPECT_EQ(ml::Time::timeScale, 1);
+    node.gameSpeedMode = 4;
+    node.ChangeGameSpeed();
+    EXPECT_EQ(ml::Time::timeScale, 8);
+    auto* label = node.changeSpeedButton->transform()->GetChild(0)->GetGameObject()->GetComponent<ml::Label>();
+    EXPECT_EQ(label->text, "8x");
+    node.ChangeGameSpeed();
+    EXPECT_EQ(ml::Time::timeScale, 0.00001f) << "speed 0 keeps the game moving";
+    EXPECT_EQ(label->text, "0x");
+    node.PauseGame();
+    EXPECT_EQ(ml::Time::timeScale, 0);
+    node.ResumeGame();
+    EXPECT_EQ(ml::Time::timeScale, 0);
+    Step(1);
+    EXPECT_EQ(ml::Time::timeScale, 0.00001f);
+}
+
+TEST_F(NodeControlsTest, StrengthBarSharesAndAnEmptyMap) {
+    Play(Western());
+    Node& node = *Node::instance;
+    ml::Transform* container = node.ratioBar->transform().GetParent();
+    // Neutral (first) holds the grand total, the player's segment (last) its own share.
+    EXPECT_FLOAT_EQ(container->GetChild(0)->localScale.x, 1.f);
+    float player = container->GetChild(container->GetChildCount() - 1)->localScale.x;
+    float total = 0, red = 0;
+    for (Tile* t : node.map->gameObject()->GetComponentsInChildren<Tile>()) {
+        total += t->currentPopulation;
+        if (t->team == Team::Red) red += t->currentPopulation;
+    }
+    EXPECT_NEAR(player, red / total, 1e-5);
+    for (Tile* t : node.map->gameObject()->GetComponentsInChildren<Tile>()) t->SetPopulation(0);
+    for (Tile* t : node.map->gameObject()->GetComponentsInChildren<Tile>()) t->SetMaxPopulation(0);
+    Step(1);
+    for (int i = 0; i < container->GetChildCount(); ++i) EXPECT_EQ(container->GetChild(i)->localScale.x, 0.f);
+}
+
+TEST_F(NodeControlsTest, RetryOnTheLastLevelReplaysIt) {
+    Play(Western("Red", 40));
+    ml::LogCapture log;
+    Node::instance->RetryLevel();
+    Step(2);
+    EXPECT_TRUE(log.Contains("interstitial attempted"));
+    EXPECT_EQ(MyPlayerPrefs::GetInt("playAdsTimer"), 1);
+    EXPECT_EQ(MapManager::mapIndex, 0);
+    ASSERT_TRUE(Node::instance);
+    EXPECT_FALSE(Node::instance->gameOver());
+}
+
+class PerkDragTest : public MatchSceneTest {
+protected:
+    void Ready() {
+        Node& node = *Node::instance;
+        for (auto& t : node.abilityTimers) t = 0;
+        if (!node.perksUI->activeSelf()) node.TogglePerks();
+        Step(1);
+    }
+    ml::Vector2 Slot(int i) { return Node::instance->perkRects[static_cast<size_t>(i)]->GetScreenRect().Center(); }
+};
+
+TEST_F(PerkDragTest, CoolingOrEmptyPerksCannotBePicked) {
+    Play(Western());
+    Node& node = *Node::instance;
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(0), 3);
+    if (!node.perksUI->activeSelf()) node.TogglePerks();
+    Step(1);
+    Press(Slot(0));
+    EXPECT_EQ(Controller().selectedPerk, -1) << "every perk starts a match cooling down";
+    Release(Slot(0));
+    Ready();
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(1), 0);
+    Press(Slot(1));
+    EXPECT_EQ(Controller().selectedPerk, -1) << "none in stock";
+    Release(Slot(1));
+    Press(Slot(0));
+    EXPECT_EQ(Controller().selectedPerk, 0);
+    // Released over empty space: nothing is used and the panel comes back.
+    Move({5, 360});
+    Release({5, 360});
+    EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Perk(0)), 3);
+    EXPECT_TRUE(node.perksUI->activeSelf());
+    EXPECT_EQ(node.abilityTimers[0], 0);
+}
+
+TEST_F(PerkDragTest, ReinforcementKeepsTheLastOwnTile) {
+    Play(Western());
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(1), 1);
+    Ready();
+    Tile* ca = TileNamed("California");
+    Tile* nv = TileNamed("Nevada");
+    int before = ca->currentPopulation;
+    Press(Slot(1));
+    Move(ScreenOf(ca));
+    EXPECT_EQ(Controller().deltaHighlightedTile.Get(), ca);
+    Move(ScreenOf(nv));
+    EXPECT_EQ(Controller().deltaHighlightedTile.Get(), ca) << "another team's tile is not a target";
+    Release(ScreenOf(nv));
+    EXPECT_GE(ca->currentPopulation, before + 20);
+    EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Perk(1)), 0);
+    EXPECT_NEAR(Node::instance->abilityTimers[1], 20, 0.05);
+    EXPECT_FALSE(Node::instance->perksUI->activeSelf());
+}
+
+TEST_F(PerkDragTest, BombAndCapacityHitAnyTeam) {
+    Play(Western());
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(0), 1);
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(2), 1);
+    Ready();
+    Tile* nv = TileNamed("Nevada");
+    Press(Slot(2));
+    Move(ScreenOf(nv));
+    Release(ScreenOf(nv));
+    EXPECT_EQ(nv->maxPopulation, 30);
+    Ready();
+    Press(Slot(0));
+    Move(ScreenOf(nv));
+    Release(ScreenOf(nv));
+    EXPECT_EQ(nv->currentPopulation, 0) << "fewer than 25: down to 0";
+    EXPECT_EQ(nv->team, Team::Green);
+    Step(1);
+    bool sparks = false;
+    for (auto* root : ml::Engine::Get().SceneRoots()) sparks |= root->GetComponent<Particle2D>() != nullptr;
+    EXPECT_TRUE(sparks);
+}
