@@ -165,12 +165,19 @@ void SceneRenderer::PushTriangles(const std::vector<Vector2>& tris, const Affine
     for (const Vector2& p : tris) verts_->push_back({ToSdlPoint(m.Apply(p)), c, {0, 0}});
 }
 
-void SceneRenderer::Submit(SDL_Texture* texture) {
-    if (!verts_->empty()) SDL_RenderGeometry(renderer_, texture, verts_->data(), int(verts_->size()), nullptr, 0);
+void SceneRenderer::Begin(SDL_Texture* texture) {
+    if (texture == batchTexture_) return;
+    Flush();
+    batchTexture_ = texture;
+}
+
+void SceneRenderer::Flush() {
+    if (!verts_->empty()) SDL_RenderGeometry(renderer_, batchTexture_, verts_->data(), int(verts_->size()), nullptr, 0);
     verts_->clear();
 }
 
 void SceneRenderer::ApplyClip() {
+    Flush();
     if (clips_.empty()) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
@@ -226,6 +233,7 @@ void SceneRenderer::DrawFrame() {
             if (item.sprite) DrawSprite(item.sprite, view);
             else DrawCanvas(item.canvas);
         }
+        Flush();
     }
 
     // Screen pass.
@@ -233,16 +241,17 @@ void SceneRenderer::DrawFrame() {
         if (canvas->IsWorldSpace() || !canvas->IsActiveAndEnabled() || HasCanvasAbove(canvas)) continue;
         DrawCanvas(canvas);
     }
+    Flush();
     SDL_RenderSetClipRect(renderer_, nullptr);
     Text::EndFrame();
 }
 
 void SceneRenderer::DrawSprite(const SpriteRenderer* sprite, const Affine2D& view) {
     Affine2D m = view * sprite->transform()->LocalToWorldMatrix();
+    Begin(nullptr);
     if (auto* poly = dynamic_cast<const PolygonSprite*>(sprite)) {
         PushTriangles(poly->FillTriangles(), m, poly->color);
         if (poly->outlineWidth > 0) PushTriangles(poly->OutlineTriangles(), m, poly->outlineColor);
-        Submit(nullptr);
     } else if (auto* circle = dynamic_cast<const CircleSprite*>(sprite)) {
         float r = std::max(0.f, circle->radius);
         float px = r * std::max(Length(m.ApplyVector({1, 0})), Length(m.ApplyVector({0, 1})));
@@ -259,16 +268,15 @@ void SceneRenderer::DrawSprite(const SpriteRenderer* sprite, const Affine2D& vie
         }
         PushTriangles(fill, m, circle->color);
         PushTriangles(outline, m, circle->outlineColor);
-        Submit(nullptr);
     } else if (auto* img = dynamic_cast<const ImageSprite*>(sprite)) {
         SDL_Texture* tex = img->image.empty() ? nullptr : LoadImage(img->image);
         if (!tex) return;
+        Begin(tex);
         SDL_Color c = ToSdl(img->color);
         Vector2 h = img->size * 0.5f;
         const Vector2 corners[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
         const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         for (int i : {0, 1, 2, 0, 2, 3}) verts_->push_back({ToSdlPoint(m.Apply(corners[i])), c, uv[i]});
-        Submit(tex);
     }
 }
 
@@ -344,11 +352,11 @@ void SceneRenderer::DrawImage(const Image* image, const Affine2D& m) {
     }
     SDL_Color c = ToSdl(image->color);
     if (c.a == 0) return;
+    Begin(tex);
     for (const Vector2& p : tris) {
         SDL_FPoint uv{(p.x - r.x) / r.width, 1 - (p.y - r.y) / r.height};
         verts_->push_back({ToSdlPoint(m.Apply(p)), c, uv});
     }
-    Submit(tex);
 }
 
 void SceneRenderer::DrawLabel(const Label* label, const Affine2D& m) {
@@ -373,6 +381,7 @@ void SceneRenderer::DrawLabel(const Label* label, const Affine2D& m) {
             layout = &Text::Layout(label->text, px, label->bold, maxWidth);
         }
     }
+    Flush();  // text is copied straight to the target: earlier triangles go first
     int col = int(label->alignment) % 3, row = int(label->alignment) / 3;  // upper, middle, lower
     float y = row == 0 ? top : row == 1 ? (top + bottom) / 2 + layout->height / 2 : bottom + layout->height;
     for (const TextLine& line : layout->lines) {

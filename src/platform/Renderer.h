@@ -43,7 +43,10 @@ private:
     void DrawCanvasNode(const GameObject* object, const Canvas* canvas);
     void DrawImage(const Image* image, const Affine2D& toScreen);
     void DrawLabel(const Label* label, const Affine2D& toScreen);
-    void Submit(SDL_Texture* texture);
+    // Consecutive triangles with the same texture (or none) go to SDL in one call: a map of a
+    // few thousand regions is then a handful of draw calls.
+    void Begin(SDL_Texture* texture);
+    void Flush();
     void PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color);
     SDL_Texture* LoadImage(const std::string& path);
     Affine2D CanvasToScreen(const Canvas* canvas) const;
@@ -55,6 +58,7 @@ private:
 
     SDL_Renderer* renderer_;
     std::vector<SDL_Vertex>* verts_;
+    SDL_Texture* batchTexture_ = nullptr;
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
     std::unordered_map<std::string, SDL_Texture*> images_;
 };
