@@ -206,6 +206,9 @@ export function templateDefinitions(sources) {
       projections: { main: worldProjection },
       cutLongitude: -169,
       spacing: 1.3,
+      // A piece an ocean away from the rest of its country plays as a region of its own: grown
+      // about an origin in Europe it would slide over its neighbours.
+      separate: [{ tile: 'France', name: 'French Guiana', where: ([lon]) => lon < -40 && lon > -60 }],
     },
   ];
 }

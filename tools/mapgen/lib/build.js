@@ -380,6 +380,53 @@ function settleOrigins(tiles, geoPairs, log) {
   if (moved) log(`  moved ${moved} origins`);
 }
 
+// Neighbours that still come apart once enlarged (a small country on the far end of a huge one,
+// whose origin no place suits: North Korea and Russia, Timor-Leste and Indonesia) get a tab: a
+// thin strip of the one tile from their common border to where the other's border lands after
+// the enlargement, so the two meet again at start-up.
+function joinSeparatedNeighbours(tiles, geoPairs, width, links, log) {
+  const overlaps = overlappingPairs(tiles);
+  const touching = (i, j) => geoPairs.has([tiles[i].name, tiles[j].name].sort().join('|'));
+  const boxes = tiles.map((t) => bbox(t.world));
+  for (const [i, j] of closeBoxPairs(boxes, TOUCH_EPS)) {
+    if (tiles[i].group !== tiles[j].group || !touching(i, j) || overlaps.has(`${i},${j}`)) continue;
+    const x = contactCentre(tiles[i].world, tiles[j].world);
+    const byArea = [[i, j], [j, i]].sort((p, q) => tiles[p[0]].area - tiles[q[0]].area);
+    let joined = false;
+    for (const [k, other] of byArea) {
+      const a = tiles[other];
+      const b = tiles[k];
+      // A point just inside the other tile next to the border, where its enlargement takes it...
+      const inward = [0.25, 0.5, 1].map((f) => {
+        const c = a.pivot;
+        return [x[0] + (c[0] - x[0]) * f * width * 4 / Math.hypot(c[0] - x[0], c[1] - x[1]), x[1] + (c[1] - x[1]) * f * width * 4 / Math.hypot(c[0] - x[0], c[1] - x[1])];
+      }).filter((p) => a.world.some((r) => pointInRing(p, r)));
+      for (const p of inward) {
+        const moved = [a.origin[0] + (p[0] - a.origin[0]) * ENLARGEMENT, a.origin[1] + (p[1] - a.origin[1]) * ENLARGEMENT];
+        // ... and the point of this tile that its own enlargement takes there.
+        const q = [b.origin[0] + (moved[0] - b.origin[0]) / ENLARGEMENT, b.origin[1] + (moved[1] - b.origin[1]) / ENLARGEMENT];
+        const world = bridgeRings(b, x, q, width, width);
+        if (!world) continue;
+        const trial = { ...b, world };
+        let ok = overlappingPairs([trial, a]).size > 0;
+        for (let m = 0; ok && m < tiles.length; m++) {
+          if (m === k || m === other) continue;
+          const before = overlappingPairs([b, tiles[m]]).size > 0;
+          if (overlappingPairs([trial, tiles[m]]).size > 0 !== before) ok = false;
+          else if (!touching(k, m) && touchingPairs([trial, tiles[m]]).size) ok = false;
+        }
+        if (!ok) continue;
+        tiles[k] = trial;
+        links.push({ tiles: [b.name, a.name], kind: 'tab' });
+        log(`  tab ${b.name} - ${a.name}`);
+        joined = true;
+        break;
+      }
+      if (joined) break;
+    }
+  }
+}
+
 // Middle of the stretch where two outlines meet (the vertices of one lying on the other).
 function contactCentre(ringsA, ringsB) {
   const segsB = segmentsOf(ringsB);
@@ -657,6 +704,7 @@ export function buildTemplate(def, sources, log = () => {}) {
   settleOrigins(tiles, geoPairs, log);
 
   phase('origins');
+
   // Links made by moving a group: the pairs it overlaps once enlarged.
   const overlaps0 = overlappingPairs(tiles);
   for (const key of overlaps0) {
@@ -664,6 +712,8 @@ export function buildTemplate(def, sources, log = () => {}) {
     if (tiles[i].group !== tiles[j].group) links.push({ tiles: [tiles[i].name, tiles[j].name], kind: 'moved' });
   }
   if (links.length > 4) throw new Error(`${def.name}: moved groups overlap ${links.length} tiles`);
+
+  joinSeparatedNeighbours(tiles, geoPairs, def.spacing * 0.03, links, log);
 
   // Islands: every part of the map that does not touch the rest gets a causeway to the nearest
   // tile that takes one without touching a third tile, or is left out when too small.
@@ -699,7 +749,9 @@ export function buildTemplate(def, sources, log = () => {}) {
     const dropComponent = (why) => {
       log(`  left out ${c.members.map((m) => tiles[m].name).join(', ')} (${why})`);
       const gone = new Set(c.members);
+      const goneNames = new Set(c.members.map((m) => tiles[m].name));
       tiles = tiles.filter((_, i) => !gone.has(i));
+      for (let k = links.length - 1; k >= 0; k--) if (links[k].tiles.some((n) => goneNames.has(n))) links.splice(k, 1);
     };
     if (c.area < def.minIsland) {
       dropComponent('too small to play');
@@ -766,6 +818,19 @@ export function buildTemplate(def, sources, log = () => {}) {
   }
 
   phase('near links');
+  // Islands left out and causeways built change the map's extent: centre it again.
+  {
+    const e = bbox(tiles.flatMap((t) => t.world));
+    const d = [-snap((e[0] + e[2]) / 2), -snap((e[1] + e[3]) / 2)];
+    if (d[0] || d[1]) {
+      for (const t of tiles) {
+        t.world = translateRings(t.world, d).map((r) => r.map(([x, y]) => [snap(x), snap(y)]));
+        t.origin = [snap(t.origin[0] + d[0]), snap(t.origin[1] + d[1])];
+        t.pivot = [snap(t.pivot[0] + d[0]), snap(t.pivot[1] + d[1])];
+      }
+    }
+  }
+
   // Authored values and display size.
   const areas = tiles.map((t) => t.areaKm);
   const lo = Math.log(Math.min(...areas));

@@ -189,6 +189,20 @@ export function checkTemplate(doc, { expectedTouching } = {}) {
   for (const key of overlaps) if (!expected.has(key)) errors.push(`${pairName(key)} overlap but are not neighbours`);
   for (const key of expected) if (!overlaps.has(key)) errors.push(`${pairName(key)} are neighbours but do not overlap when enlarged`);
 
+  if (doc.neighbours !== undefined) {
+    const listed = new Set();
+    for (const pair of Array.isArray(doc.neighbours) ? doc.neighbours : [null]) {
+      const ids = (Array.isArray(pair) ? pair : []).map((name) => index.get(name));
+      if (ids.length !== 2 || ids.some((i) => i === undefined) || ids[0] === ids[1]) {
+        errors.push(`neighbours entry ${JSON.stringify(pair)} does not name two tiles of this template`);
+        continue;
+      }
+      listed.add(ids.sort((a, b) => a - b).join(','));
+    }
+    for (const key of overlaps) if (!listed.has(key)) errors.push(`${pairName(key)} overlap but are not listed as neighbours`);
+    for (const key of listed) if (!overlaps.has(key)) errors.push(`${pairName(key)} are listed as neighbours but do not overlap when enlarged`);
+  }
+
   const { count, degrees } = connectedCount(tiles.length, overlaps);
   tiles.forEach((tile, i) => {
     if (degrees[i] === 0) errors.push(`"${tile.name}" has no neighbour`);

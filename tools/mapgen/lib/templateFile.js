@@ -51,6 +51,17 @@ export function templateDocument(built) {
     },
   };
   if (links.length) doc.links = links.map((l) => ({ tiles: l.tiles, kind: l.kind }));
+  // The pairs the game's start-up must find: regions touching in the geodata, and the links.
+  const order = new Map(tiles.map((t, i) => [t.name, i]));
+  const pairs = new Map();
+  const add = (a, b) => {
+    if (!order.has(a) || !order.has(b) || a === b) return;
+    const p = order.get(a) < order.get(b) ? [a, b] : [b, a];
+    pairs.set(p.join('|'), p);
+  };
+  for (const key of built.geoPairs) add(...key.split('|'));
+  for (const l of links) add(...l.tiles);
+  doc.neighbours = [...pairs.values()].sort((p, q) => order.get(p[0]) - order.get(q[0]) || order.get(p[1]) - order.get(q[1]));
   return doc;
 }
 

@@ -37,7 +37,7 @@ function template(tiles, { zoom = 0, width, links } = {}) {
 const good = () => [square('A', -2, -1, 0, 1), square('B', 0, -1, 2, 1), square('C', 2, 1, 4, 3)];
 
 test('a clean map passes and is summarised', () => {
-  const { errors, summary } = checkTemplate(template(good()));
+  const { errors, summary } = checkTemplate({ ...template(good()), neighbours: [['A', 'B'], ['B', 'C']] });
   assert.deepEqual(errors, []);
   assert.equal(summary.tiles, 3);
   assert.equal(summary.minNeighbours, 1);
@@ -57,6 +57,10 @@ test('faults are reported with the tile that has them', () => {
     ['link to a missing tile', () => template(good(), { links: [['A', 'Nowhere']] }), /does not name two tiles/],
     ['too tall for the zoom', () => template([square('A', -1, -5, 1, 0), square('B', -1, 0, 1, 5)]), /does not fit the camera at zoom 0/],
     ['measurer off', () => template(good(), { width: 3 }), /measurer width 3 is not the map width/],
+    // The expected neighbours written by the generator must be what the enlargement finds.
+    ['listed pair missing', () => ({ ...template(good()), neighbours: [['A', 'B']] }), /B \/ C overlap but are not listed as neighbours/],
+    ['listed pair apart', () => ({ ...template(good()), neighbours: [['A', 'B'], ['B', 'C'], ['A', 'C']] }), /A \/ C are listed as neighbours but do not overlap/],
+    ['listed pair unknown', () => ({ ...template(good()), neighbours: [['A', 'B'], ['B', 'Nowhere']] }), /neighbours entry .* does not name two tiles/],
   ];
   for (const [label, make, pattern] of cases) {
     const { errors } = checkTemplate(make());
