@@ -19,7 +19,7 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string screenshot;
     int frames = 3;
-    int category = 0, level = 0;
+    int category = -1, level = 0;
     ml::SdlBackendOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     ml::Engine& engine = ml::Engine::Get();
     engine.SetBackend(std::move(backend));
     GameScenes::RegisterAll();
-    GameScenes::Boot(category, level);
+    if (category >= 0) GameScenes::BootToMatch(category, level);
+    else GameScenes::Boot();
     if (screenshot.empty()) {
         engine.Run();
         return 0;

@@ -33,9 +33,11 @@ struct Registry {
     }
 };
 
+// Never destroyed: objects still alive at exit (run-long managers, templates) unregister while
+// other statics are torn down, in whatever order.
 Registry& Reg() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry();
+    return *registry;
 }
 
 }  // namespace

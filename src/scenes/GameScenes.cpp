@@ -31,7 +31,9 @@ void CreateRunLongObjects() {
     catalogue->AddComponent<MapManager>();
 }
 
-void Boot(int category, int level) {
+void Boot() { ml::Engine::Get().LoadSceneNow(kMainMenu); }
+
+void BootToMatch(int category, int level) {
     CreateRunLongObjects();
     MapManager::isEditor = false;
     MapManager::isPlayerMap = false;
@@ -41,7 +43,9 @@ void Boot(int category, int level) {
 }
 
 void RegisterAll() {
+    ml::Engine::Get().RegisterScene(kMainMenu, "Main Menu", BuildMenuScene);
     ml::Engine::Get().RegisterScene(kMatch, "Match", BuildMatchScene);
+    ml::Engine::Get().RegisterScene(kLevelSelect, "Level Select", BuildLevelSelectScene);
 }
 
 }  // namespace GameScenes

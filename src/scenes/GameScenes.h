@@ -14,10 +14,13 @@ void RegisterAll();
 // copy already lives, so every entry into the main menu may call this.
 void CreateRunLongObjects();
 
+void BuildMenuScene();
 void BuildMatchScene();
+void BuildLevelSelectScene();
 
-// Starts a run: the run-long objects, then the first screen. Until the main menu exists the game
-// opens straight into the selected campaign level.
-void Boot(int category = 0, int level = 0);
+// Starts a run in the main menu, which creates the run-long objects.
+void Boot();
+// Starts a run straight in a built-in level (tests, quick starts).
+void BootToMatch(int category, int level);
 
 }  // namespace GameScenes

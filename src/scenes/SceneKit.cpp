@@ -6,6 +6,7 @@
 #include "platform/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UIFactory.h"
+#include "playerdata/MyPlayerPrefs.h"
 
 namespace GameScenes::kit {
 
@@ -13,7 +14,7 @@ ml::Button* IconButton(ml::Transform* parent, const std::string& name, const std
     ml::Button* b = ml::ui::CreateButton(parent, "", size, ml::ui::ButtonStyle::Secondary);
     b->gameObject()->name = name;
     // The builder's caption is not needed for an icon.
-    if (auto* caption = b->gameObject()->GetComponentInChildren<ml::Label>()) ml::Destroy(caption->gameObject());
+    if (auto* caption = b->gameObject()->GetComponentInChildren<ml::Label>(true)) ml::Destroy(caption->gameObject());
     ml::Image* img = ml::ui::CreateImage(b->transform(), "Icon", size * 0.62f, ml::Color::White());
     img->sprite = icon;
     img->raycastTarget = false;
@@ -25,6 +26,10 @@ void AddFeedback(ml::Button* button) {
     ml::GameObject* g = button->gameObject();
     if (!g->GetComponent<ButtonDimmer>()) g->AddComponent<ButtonDimmer>()->includeAllChildren = true;
     if (!g->GetComponent<UISound>()) g->AddComponent<UISound>();
+}
+
+void PreferenceLabel::Update() {
+    if (auto* l = GetComponent<ml::Label>()) l->text = std::to_string(MyPlayerPrefs::GetInt(key));
 }
 
 }  // namespace GameScenes::kit

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Transform.h"
 
@@ -16,5 +17,13 @@ namespace GameScenes::kit {
 ml::Button* IconButton(ml::Transform* parent, const std::string& name, const std::string& icon, ml::Vector2 size);
 // The pressed and disabled looks and the click sound every button of the game has.
 void AddFeedback(ml::Button* button);
+
+// Shows an integer preference (the coin balance) on the label of its object, every frame.
+class PreferenceLabel : public ml::ComponentT<PreferenceLabel> {
+public:
+    std::string key;
+    void Update() override;
+    std::string TypeName() const override { return "PreferenceLabel"; }
+};
 
 }  // namespace GameScenes::kit

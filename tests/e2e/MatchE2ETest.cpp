@@ -14,7 +14,7 @@ class MatchE2ETest : public AppTest {};
 // The first campaign level played with the mouse: drag California onto Nevada, watch the unit
 // take it, win, and go on to the next level.
 TEST_F(MatchE2ETest, TutorialIsWonWithOneDragAndLeadsToTheNextLevel) {
-    GameScenes::Boot(0, 0);
+    GameScenes::BootToMatch(0, 0);
     Frames(3);
     ASSERT_TRUE(Node::instance);
     Tile* california = TileNamed("California");
@@ -68,7 +68,7 @@ TEST_F(MatchE2ETest, TutorialIsWonWithOneDragAndLeadsToTheNextLevel) {
 
 // A bomb dragged from the perk panel onto Nevada once the perks have cooled down.
 TEST_F(MatchE2ETest, PerkIsDraggedOntoATile) {
-    GameScenes::Boot(0, 0);
+    GameScenes::BootToMatch(0, 0);
     Frames(3);
     Node* node = Node::instance.Get();
     ASSERT_NE(node, nullptr);

@@ -381,11 +381,11 @@ TEST_F(ScreenshotTest, PicturesKeepTheirOrientationAndAreTinted) {
     // A picture red in its upper half, white in the lower one.
     TempDataDir dir;
     std::filesystem::create_directories(dir.Path() / "Images");
-    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
             static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] =
-                y < 4 ? SDL_MapRGBA(pic->format, 255, 0, 0, 255) : SDL_MapRGBA(pic->format, 255, 255, 255, 255);
+                y < 32 ? SDL_MapRGBA(pic->format, 255, 0, 0, 255) : SDL_MapRGBA(pic->format, 255, 255, 255, 255);
     ASSERT_EQ(IMG_SavePNG(pic, (dir.Path() / "Images" / "Flag.png").c_str()), 0);
     SDL_FreeSurface(pic);
     std::string previousRoot = Resources::Root();

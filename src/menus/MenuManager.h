@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Graphic.h"
+
+namespace ml {
+class Button;
+class Dropdown;
+}
+
+// The main menu: prepares a new install (first-run values, interface language from the
+// device), lets the player choose the language and leaves for the other screens.
+class MenuManager : public ml::ComponentT<MenuManager> {
+public:
+    ml::Handle<ml::Dropdown> languageDropdown;
+    std::vector<ml::Handle<ml::Button>> initiallyDisabledButtons;
+    ml::Handle<ml::Image> messagesDot;
+    std::string msg;
+
+    // The language dropdown's options by index.
+    static constexpr const char* kLanguages[11] = {"English", "Chinese",   "French",   "Spanish", "German", "Polish",
+                                                   "Russian", "Ukrainian", "Japanese", "Arabic",  "Hindi"};
+
+    void Start() override;
+    std::string TypeName() const override { return "MenuManager"; }
+
+    void ToScene(int index);
+    void OnDropdownChanged();
+
+    // The language name for a device language ("fr-CA" -> "French"); empty for others.
+    static std::string LanguageForDevice(const std::string& device);
+    // Index of a language name in the dropdown, or -1.
+    static int LanguageIndex(const std::string& language);
+    static const char* LanguageAt(int index);
+};

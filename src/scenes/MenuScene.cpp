@@ -1,0 +1,106 @@
+// The main menu: the demo map playing behind, the title, play and the AI battles, the language
+// choice and the coin balance.
+
+#include "maps/MapTemplates.h"
+#include "match/SafeArea.h"
+#include "menus/MenuDemo.h"
+#include "menus/MenuManager.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/UIFactory.h"
+#include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
+#include "playerdata/Tools.h"
+#include "playerdata/Translator.h"
+#include "scenes/GameScenes.h"
+#include "scenes/SceneKit.h"
+
+using namespace ml;
+
+namespace GameScenes {
+
+void BuildMenuScene() {
+    CreateRunLongObjects();
+
+    GameObject* world = GameObject::Create("Menu");
+    world->SetActive(false);
+    GameObject* camObject = GameObject::Create("Main Camera", &world->transform());
+    camObject->transform().localPosition = {3.6f, 0, -10};
+    auto* cam = camObject->AddComponent<Camera>();
+    cam->orthographicSize = 5.4f;
+    cam->backgroundColor = {0.055f, 0.09f, 0.15f, 1};
+    GameObject* demoObject = GameObject::Create("MenuDemo", &world->transform());
+    demoObject->AddComponent<MenuDemo>()->templateName = "Menu Demo";
+
+    Canvas* canvas = ui::CreateCanvas("Canvas");
+    canvas->gameObject()->SetActive(false);
+    RectTransform* hud = ui::CreateRect(canvas->transform(), "SafeArea", {0, 0});
+    hud->Stretch();
+    hud->gameObject()->AddComponent<SafeArea>();
+    auto* menu = canvas->gameObject()->AddComponent<MenuManager>();
+    Handle<MenuManager> h(menu);
+
+    Image* panel = ui::CreatePanel(hud->transform(), "MenuPanel", {660, 920});
+    panel->color = {0.09f, 0.105f, 0.14f, 0.93f};
+    ui::Place(panel, {1, 0.5f}, {-70, 0});
+    Transform* p = panel->transform();
+
+    Image* logo = ui::CreateImage(p, "Logo", {580, 145}, Color::White());
+    logo->sprite = "Images/Logo";
+    logo->raycastTarget = false;
+    ui::Place(logo, {0.5f, 1}, {0, -46});
+    Label* title = ui::CreateLabel(logo->transform(), "Marchlands", {580, 145}, 92);
+    title->bold = true;
+    ui::Fill(title);
+
+    auto translated = [](Label* l) {
+        auto* t = l->gameObject()->AddComponent<Translator>();
+        t->constantUpdate = true;  // follows a language change at once
+    };
+    Button* play = ui::CreateButton(p, TR("Play"), {520, 120});
+    ui::Place(play, {0.5f, 1}, {0, -250});
+    play->onClick.AddListener([h] {
+        if (h) h->ToScene(kLevelSelect);
+    });
+    translated(play->gameObject()->GetComponentInChildren<Label>(true));
+
+    Button* battles = ui::CreateButton(p, TR("AI Battles"), {520, 104}, ui::ButtonStyle::Secondary);
+    ui::Place(battles, {0.5f, 1}, {0, -396});
+    battles->onClick.AddListener([h] {
+        if (!h) return;
+        MyPlayerPrefs::SetInt(PrefKeys::kDeltaCategory, 2);
+        h->ToScene(kLevelSelect);
+    });
+    translated(battles->gameObject()->GetComponentInChildren<Label>(true));
+    menu->initiallyDisabledButtons = {battles};
+
+    Label* languageCaption = ui::CreateLabel(p, TR("Language"), {520, 50}, 30, TextAnchor::MiddleLeft, ui::Theme::textMuted);
+    ui::Place(languageCaption, {0.5f, 0}, {0, 232});
+    translated(languageCaption);
+    std::vector<std::string> languages = {"English", "中文", "Français", "Español", "Deutsch", "Polski",
+                                          "Русский", "Українська", "日本語", "العربية", "हिन्दी"};
+    Dropdown* language = ui::CreateDropdown(p, languages, {520, 96});
+    ui::Place(language, {0.5f, 0}, {0, 110});
+    language->maxVisibleItems = 6;
+    language->onValueChanged.AddListener([h](int) {
+        if (h) h->OnDropdownChanged();
+    });
+    menu->languageDropdown = language;
+
+    // Coins, top left of the screen.
+    Image* coin = ui::CreateImage(hud->transform(), "Coin", {64, 64}, Color::White());
+    coin->sprite = "Images/Coin";
+    ui::Place(coin, {0, 1}, {36, -30});
+    Label* money = ui::CreateLabel(hud->transform(), "", {300, 64}, 44, TextAnchor::MiddleLeft);
+    money->bold = true;
+    ui::Place(money, {0, 1}, {112, -30});
+    money->gameObject()->AddComponent<kit::PreferenceLabel>()->key = PrefKeys::kMoney;
+
+    for (Button* b : canvas->gameObject()->GetComponentsInChildren<Button>(true)) kit::AddFeedback(b);
+    world->SetActive(true);
+    canvas->gameObject()->SetActive(true);
+}
+
+}  // namespace GameScenes
