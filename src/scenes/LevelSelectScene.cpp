@@ -82,10 +82,12 @@ void BuildLevelSelectScene() {
 
     Image* coin = ui::CreateImage(c, "Coin", {72, 72}, Color::White());
     coin->sprite = "Images/Coin";
-    ui::Place(coin, {0.5f, 1}, {-60, -470});
+    ui::Place(coin, {0.5f, 1}, {-70, -470});
     Label* reward = ui::CreateLabel(c, "", {300, 80}, 56, TextAnchor::MiddleLeft);
     reward->bold = true;
-    ui::Place(reward, {0.5f, 1}, {-10, -466});
+    ui::Place(reward, {0.5f, 1}, {0, -466});
+    ui::RectOf(reward)->pivot = {0, 1};  // the number starts right of the coin
+    ui::RectOf(reward)->anchoredPosition = {-20, -466};
     screen->rewardText = reward;
 
     Button* play = ui::CreateButton(c, Tools::TranslateText("Play"), {460, 118});

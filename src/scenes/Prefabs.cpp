@@ -104,7 +104,7 @@ GameObject* BuildGameOverPopup() {
     bg->cornerRadius = 28;
     GameObject* title = Child("Title", panel, {0, 0.5f}, {1, 1}, {0, -20}, {-60, -40});
     AddLabel(title, 72, true, Color::White());
-    GameObject* button = Child("Button", panel, {0.5f, 0}, {0.5f, 0}, {0, 110}, {380, 110});
+    GameObject* button = Child("Button", panel, {0.5f, 0}, {0.5f, 0}, {90, 110}, {380, 110});
     auto* bimg = button->AddComponent<Image>();
     bimg->color = {0.2f, 0.62f, 0.98f, 1};
     bimg->cornerRadius = 24;
@@ -120,6 +120,21 @@ GameObject* BuildGameOverPopup() {
     Handle<GameOverPopup> self(popup);
     press->onClick.AddListener([self] {
         if (self) self->GoNextLevel();
+    });
+    // Back to the main menu, through the advertising gate as every exit after a match.
+    GameObject* home = Child("MenuButton", panel, {0.5f, 0}, {0.5f, 0}, {-200, 110}, {140, 110});
+    auto* homeImage = home->AddComponent<Image>();
+    homeImage->color = {0.22f, 0.25f, 0.32f, 1};
+    homeImage->cornerRadius = 24;
+    GameObject* homeIcon = Child("Icon", home, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {72, 72});
+    auto* icon = homeIcon->AddComponent<Image>();
+    icon->sprite = "Images/Home";
+    icon->raycastTarget = false;
+    auto* homeButton = home->AddComponent<Button>();
+    homeButton->targetGraphic = homeImage;
+    GameScenes::kit::AddFeedback(homeButton);
+    homeButton->onClick.AddListener([self] {
+        if (self) self->ToSceneWithAds(0);
     });
     return root;
 }
