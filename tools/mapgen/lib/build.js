@@ -212,6 +212,13 @@ function splitPinches(ring) {
   return ring.length >= 3 && signedArea(ring) > 0 ? [ring] : [];
 }
 
+// A ring that still crosses itself (the source has a few, at the world map's scale) is
+// replaced by the outlines of the area it encloses.
+function untangle(ring) {
+  if (ring.length < 4 || ringIsSimple(ring)) return [ring];
+  return polygonClipping.union([[...ring, ring[0]]]).map((poly) => cleanRing(poly[0].slice(0, -1)));
+}
+
 function translateRings(rings, d) {
   return rings.map((r) => r.map(([x, y]) => [x + d[0], y + d[1]]));
 }
@@ -485,7 +492,22 @@ export function buildTemplate(def, sources, log = () => {}) {
     feats = feats.filter((f) => f.polys.length);
   }
 
-  // Longitude shifts for rings that lie past the map's western cut (world maps).
+  // Longitude shifts for land that lies past the map's western cut (world maps): decided for
+  // each polygon as a whole, so that no outline jumps across the map where it crosses the cut
+  // meridian (Russia's far east, Alaska's islands, Fiji).
+  const arcShift = new Map();
+  if (def.cutLongitude !== undefined) {
+    for (const f of feats) {
+      for (const poly of f.polys) {
+        const ring = ringCoords(poly[0], arcsLL);
+        const lon = ring.reduce((a, p) => a + p[0], 0) / ring.length;
+        // A ring running over 180 degrees (Russia) is continued point by point past the cut.
+        const over180 = ring.some((p, k) => Math.abs(p[0] - ring[(k + 1) % ring.length][0]) > 180);
+        const shift = over180 ? 'points' : lon < def.cutLongitude ? 360 : 0;
+        for (const refs of poly) for (const r of refs) if (shift) arcShift.set(arcIndex(r), shift);
+      }
+    }
+  }
 
   // Project every used arc with the projection of the group that uses it.
   const arcGroup = new Map();
@@ -510,7 +532,8 @@ export function buildTemplate(def, sources, log = () => {}) {
     const k = groupScale(g);
     arcsKm[i] = arcsLL[i].map(([lon, lat]) => {
       // World maps: land past the western cut continues at the eastern edge.
-      const shift = def.cutLongitude !== undefined && lon < def.cutLongitude ? 360 : 0;
+      const mode = arcShift.get(i) || 0;
+      const shift = mode === 'points' ? (lon < def.cutLongitude ? 360 : 0) : mode;
       const [x, y] = project([lon + shift, lat]);
       return [x * k, y * k];
     });
@@ -688,7 +711,7 @@ export function buildTemplate(def, sources, log = () => {}) {
     t.world = [];
     for (const p of t.polys) {
       const pieces = p.length > 1 ? splitHoles(p, p === main ? pivot : null) : [p[0]];
-      t.world.push(...pieces.map(cleanRing).flatMap(splitPinches).map(cleanRing).filter((r) => r.length >= 3 && signedArea(r) > 0));
+      t.world.push(...pieces.map(cleanRing).flatMap(untangle).flatMap(splitPinches).map(cleanRing).filter((r) => r.length >= 3 && signedArea(r) > 0));
     }
     pivot = [snap(pivot[0]), snap(pivot[1])];
     if (!t.world.some((r) => pointInRing(pivot, r))) {
@@ -720,6 +743,12 @@ export function buildTemplate(def, sources, log = () => {}) {
   const straitLinks = [];
   for (let round = 0; round < 200; round++) {
     const pairs = new Set([...touchingPairs(tiles)]);
+    // Coasts that the enlargement already closes (they become `near` links below) join too.
+    for (const key of overlappingPairs(tiles)) {
+      if (pairs.has(key)) continue;
+      const [i, j] = key.split(',').map(Number);
+      if (shapesDistance(tiles[i].world, tiles[j].world, def.spacing) <= def.spacing * 0.08) pairs.add(key);
+    }
     const index = new Map(tiles.map((t, i) => [t.name, i]));
     for (const l of [...links, ...straitLinks]) {
       const [a, b] = l.tiles.map((n) => index.get(n)).sort((x, y) => x - y);
@@ -772,11 +801,15 @@ export function buildTemplate(def, sources, log = () => {}) {
     }
     candidates.sort((a, b) => a.d - b.d);
     let linked = false;
-    for (const cand of candidates.slice(0, 10)) {
+    // A causeway ends a little inside the other coast; deeper where the two tiles' growth about
+    // far origins would pull a short one out again.
+    const tries = candidates.slice(0, 10).flatMap((cand) => [0.02, 0.1, 0.25].map((depth) => ({ ...cand, depth })));
+    for (const cand of tries) {
       const from = tiles[cand.m];
       const to = tiles[cand.j];
       const { pa, pb } = closestPoints(from.world, to.world);
-      const world = bridgeRings(from, pa, pb, def.spacing * 0.05, def.spacing * 0.02);
+      const world = bridgeRings(from, pa, pb, def.spacing * 0.05, def.spacing * cand.depth);
+      if (process.env.MAPGEN_DEBUG) console.log('candidate', from.name, to.name, cand.d, !!world);
       if (!world) continue;
       const trial = { ...from, world };
       const neighbours = new Set();
@@ -786,9 +819,11 @@ export function buildTemplate(def, sources, log = () => {}) {
         if (pair.size) neighbours.add(j);
       }
       const allowed = new Set([cand.j, ...adj[cand.m]]);
+      if (process.env.MAPGEN_DEBUG) console.log('  overlaps', [...neighbours].map((j) => tiles[j].name + (allowed.has(j) ? '' : ' (not allowed)')).join(', '));
       if ([...neighbours].every((j) => allowed.has(j)) && neighbours.has(cand.j)) {
         // The causeway must not brush a third tile before enlargement either.
         const touchesThird = tiles.some((t, j) => j !== cand.m && !allowed.has(j) && touchingPairs([trial, t]).size);
+        if (process.env.MAPGEN_DEBUG) console.log('  touches third', touchesThird);
         if (touchesThird) continue;
         tiles[cand.m] = trial;
         links.push({ tiles: [from.name, to.name], kind: 'causeway' });
