@@ -96,6 +96,18 @@ void Node::SetUpRatingButtons() {
 
 // ---------------------------------------------------------------- frame tick
 
+const std::vector<Tile*>& Node::MapTiles() {
+    GameMap* m = map.Get();
+    if (!m) {
+        mapTiles_.clear();
+        mapTilesOf_.Reset();
+    } else if (mapTilesOf_ != m) {
+        mapTiles_ = m->gameObject()->GetComponentsInChildren<Tile>();
+        mapTilesOf_ = m;
+    }
+    return mapTiles_;
+}
+
 void Node::Update() {
     if (MapManager::isEditor) return;
     UpdateStrengthBar();
@@ -116,7 +128,7 @@ void Node::UpdateStrengthBar() {
             if (t < counts.size()) counts[t].second += n;
             total += n;
         }
-    for (Tile* t : m->gameObject()->GetComponentsInChildren<Tile>()) {
+    for (Tile* t : MapTiles()) {
         if (!t->isEnabled) continue;
         auto i = static_cast<size_t>(t->team);
         if (i < counts.size()) counts[i].second += t->currentPopulation;
@@ -264,7 +276,7 @@ void Node::CheckGameOver(bool init) {
             singleTeam = false;
         }
     };
-    for (Tile* t : m->gameObject()->GetComponentsInChildren<Tile>()) {
+    for (Tile* t : MapTiles()) {
         if (!t->isEnabled) continue;
         if (t->team == player) playerPresent = true;
         else if (t->team != Team::Neutral) enemyPresent = true;

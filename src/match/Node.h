@@ -56,6 +56,8 @@ public:
     bool cannotGameOver = false;
 
     bool gameOver() const { return gameOver_; }
+    // The placed map's tiles in hierarchy order (tiles live as long as their map).
+    const std::vector<Tile*>& MapTiles();
 
     void Awake() override;
     void Start() override;
@@ -90,4 +92,6 @@ private:
     void EndMatch(const std::string& firstText, const std::string& secondText, bool isNextLevel);
     void PayReward(int category, int level);
     bool gameOver_ = false;
+    std::vector<Tile*> mapTiles_;
+    ml::Handle<GameMap> mapTilesOf_;
 };

@@ -27,6 +27,8 @@ public:
     // Swaps scenes at once; for start-up and tests, never from inside a frame.
     void LoadSceneNow(int buildIndex);
     int ActiveSceneIndex() const { return activeScene_; }
+    // True while components' Update calls run (phase 4 of the frame).
+    bool InUpdatePass() const { return inUpdatePass_; }
     bool HasScene(int buildIndex) const;
 
     // --- frames ---

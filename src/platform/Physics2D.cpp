@@ -16,6 +16,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
@@ -112,6 +113,7 @@ struct Body {
     WorldShape world;
     bool indexed = false;
     Box indexedBox;
+    uint64_t changedInFrame = 0;  // last frame in which a sync found it changed (or it was added)
 };
 
 // What the per-query check of a shape reads, kept together in one array so that checking a
@@ -278,6 +280,8 @@ public:
         watch.isCircle = body->isCircle;
         shape->order_ = nextOrder_++;
         shape->body_ = body.get();
+        body->changedInFrame = Time::frameCount;
+        moving_.push_back(body.get());
         bodies_.push_back(std::move(body));
         watches_.push_back(watch);
     }
@@ -294,7 +298,22 @@ public:
         }
         bodies_.pop_back();
         watches_.pop_back();
+        moving_.erase(std::remove(moving_.begin(), moving_.end(), body), moving_.end());
         shape->body_ = nullptr;
+    }
+
+    // The sync a query runs first. During the frame's update pass every shape is checked once
+    // (at the first query); later queries of the same pass re-check only the shapes that moved
+    // recently (units), since map regions stand still through a frame. Outside the update pass
+    // (start-up, routines, tests stepping by hand) every query checks every shape.
+    void SyncForQuery() {
+        const bool inUpdate = Engine::Get().InUpdatePass();
+        if (!inUpdate || fullSyncInFrame_ != Time::frameCount || !anySync_) {
+            SyncAll();
+            if (inUpdate) fullSyncInFrame_ = Time::frameCount;
+            return;
+        }
+        for (Body* b : moving_) Refresh(*b);
     }
 
     void SyncAll() {
@@ -317,6 +336,11 @@ public:
             if (transformSame && localSame) continue;
             Update(*w.body, w, !localSame, !transformSame);
         }
+        // Shapes that changed in the last few frames are the ones later queries of a frame
+        // look at again.
+        moving_.clear();
+        for (auto& b : bodies_)
+            if (b->changedInFrame + kMovingFrames >= Time::frameCount) moving_.push_back(b.get());
     }
 
     // Brings one body up to date (the cheap checks only).
@@ -360,6 +384,7 @@ private:
         changed = (readTransform && ReadTransform(b)) || changed;
         w.Remember(b.shape);
         if (!changed) return;
+        b.changedInFrame = Time::frameCount;
         BuildWorld(b);
         Reindex(b);
     }
@@ -464,6 +489,9 @@ private:
     uint64_t nextOrder_ = 1;
     uint64_t outlinesComparedInFrame_ = 0;
     bool anySync_ = false;
+    uint64_t fullSyncInFrame_ = 0;
+    static constexpr uint64_t kMovingFrames = 3;
+    std::vector<Body*> moving_;
 };
 
 // Never destroyed: shapes freed while the program exits still unregister from it.
@@ -552,7 +580,7 @@ size_t Physics2D::ShapeCount() { return TheWorld().Count(); }
 std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape) {
     auto* body = shape ? static_cast<Body*>(shape->body_) : nullptr;
     if (!body || !shape->IsActiveAndEnabled()) return {};
-    SyncTransforms();
+    TheWorld().SyncForQuery();
     const WorldShape& w = body->world;
     if (w.empty) return {};
     const bool cull = useSpatialIndex;
@@ -561,7 +589,7 @@ std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape) {
 
 std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 world) {
     if (!Finite(world)) return {};
-    SyncTransforms();
+    TheWorld().SyncForQuery();
     Point p(world.x, world.y);
     const bool cull = useSpatialIndex;
     return Collect(Box(p, p), nullptr, [&](const WorldShape& s) { return PointInShape(s, p, cull); });
@@ -575,7 +603,7 @@ Collider2D* Physics2D::OverlapPoint(Vector2 world) {
 std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 center, float radius) {
     WorldShape circle = WorldShape::Circle(center, radius);
     if (circle.empty) return {};
-    SyncTransforms();
+    TheWorld().SyncForQuery();
     const bool cull = useSpatialIndex;
     return Collect(circle.bounds, nullptr, [&](const WorldShape& s) { return ShapesOverlap(circle, s, cull); });
 }

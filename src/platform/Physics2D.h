@@ -69,6 +69,10 @@ public:
 
 // Queries over all registered shapes: an R-tree for the broad phase, exact tests after.
 // Touching boundaries count as overlap. Results come in registration order (stable across runs).
+// Every query brings shapes up to date first. Within the update pass of a frame, only the
+// first query checks every shape; later ones re-check the shapes that moved in the last few
+// frames, so a shape that stood still and is moved by an Update is seen by the next frame's
+// queries (or at once after SyncTransforms).
 class Physics2D {
 public:
     // Brings every shape's world geometry up to date with its object's transform.
