@@ -1,0 +1,572 @@
+#include "support/PlayerBot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "maps/MapManager.h"
+#include "match/CameraController.h"
+#include "match/Node.h"
+#include "menus/Popup.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/Time.h"
+#include "platform/ui/Scrollbar.h"
+#include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
+#include "scenes/GameScenes.h"
+#include "simulation/GameMap.h"
+#include "simulation/MovingPopulation.h"
+#include "simulation/Tile.h"
+
+using ml::Vector2;
+using ml::Vector3;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kEdge = 12;  // pixels kept clear of the screen's border when pointing
+
+// What the screen tells about one tile.
+struct SeenTile {
+    Tile* tile = nullptr;  // the shape on screen; used for its place and its borders only
+    Team team = Team::Neutral;
+    bool enabled = true;
+    int pop = 0;
+    int max = 0;
+    Vector2 at;            // where its number is drawn (world)
+    std::vector<int> next; // tiles sharing a border
+};
+
+// What the screen tells about one unit in flight.
+struct SeenUnit {
+    Team team = Team::Neutral;
+    int pop = 0;
+    Vector2 at;
+    int dest = -1;  // the tile it heads for, -1 while its course is unknown
+};
+
+int NumberIn(const std::string& text) {
+    // The last run of digits ("Max: 40" shows 40 in every language).
+    size_t end = text.find_last_of("0123456789");
+    if (end == std::string::npos) return 0;
+    size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+    return std::atoi(text.substr(begin, end - begin + 1).c_str());
+}
+
+std::optional<Team> TeamOfLand(const ml::Color& c) {
+    for (int i = 0; i < kTeamCount; ++i)
+        if (Tile::ColorsEqual(c, Tile::TeamColors()[static_cast<size_t>(i)])) return static_cast<Team>(i);
+    return std::nullopt;
+}
+
+std::optional<Team> TeamOfUnit(const ml::Color& c) {
+    for (int i = 0; i < kTeamCount; ++i) {
+        const ml::Color& t = Tile::TeamColors()[static_cast<size_t>(i)];
+        if (Tile::ColorsEqual(c, {t.r + 0.2f, t.g * 0.9f + 0.2f, t.b + 0.2f, 1})) return static_cast<Team>(i);
+    }
+    return std::nullopt;
+}
+
+class BotMatch {
+public:
+    explicit BotMatch(const PlayerBot::Options& o) : options_(o), trace_(std::getenv("MARCHLANDS_BOT_TRACE") != nullptr) {}
+
+    void Play(PlayerBot::Report& report) {
+        Node* node = Node::instance.Get();
+        GameMap* map = node ? node->map.Get() : nullptr;
+        if (!map) return;
+        player_ = map->GetPlayerTeam();
+        report.mapName = map->mapName;
+        report.templateName = map->templateName;
+        report.difficulty = node->difficulty;
+        Collect(*map);
+        Observe();
+        std::vector<bool> teams(kTeamCount, false);
+        for (const SeenTile& t : tiles_) {
+            if (!t.enabled) continue;
+            ++report.tiles;
+            if (t.team != Team::Neutral && t.team != player_) teams[static_cast<size_t>(t.team)] = true;
+        }
+        report.computerTeams = static_cast<int>(std::count(teams.begin(), teams.end(), true));
+
+        ml::Time::timeScale = options_.timeScale;
+        report.result = PlayerBot::Result::Timeout;
+        float nextThink = 0;
+        bool glanced = false;
+        while (gameTime_ < options_.maxGameSeconds) {
+            if (Node* n = Node::instance.Get(); n && n->gameOver()) {
+                report.result = Outcome();
+                break;
+            }
+            // A look a moment before deciding shows which way every unit flies.
+            if (!glanced && gameTime_ >= nextThink - 0.3f) {
+                Observe();
+                glanced = true;
+            }
+            if (gameTime_ >= nextThink) {
+                glanced = false;
+                nextThink = gameTime_ + options_.thinkInterval;
+                Observe();
+                if (trace_ && gameTime_ >= nextSummary_) Summary();
+                if (Think()) ++report.commands;
+            } else {
+                Frames(1);
+            }
+        }
+        report.gameSeconds = gameTime_;
+        ml::Time::timeScale = 1;
+    }
+
+private:
+    // ------------------------------------------------------------ frames and pointer
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ml::Engine::Get().Tick(kFrame);
+            gameTime_ += ml::Time::deltaTime;
+        }
+    }
+
+    void Summary() {
+        nextSummary_ = gameTime_ + 10;
+        std::vector<int> count(kTeamCount, 0), people(kTeamCount, 0);
+        for (const SeenTile& t : tiles_)
+            if (t.enabled) {
+                ++count[static_cast<size_t>(t.team)];
+                people[static_cast<size_t>(t.team)] += t.pop;
+            }
+        for (const SeenUnit& u : units_) people[static_cast<size_t>(u.team)] += u.pop;
+        std::fprintf(stderr, "%7.1f  ----", gameTime_);
+        for (int i = 0; i < kTeamCount; ++i)
+            if (count[static_cast<size_t>(i)] || people[static_cast<size_t>(i)])
+                std::fprintf(stderr, " %s %d/%d", TeamName(static_cast<Team>(i)), count[static_cast<size_t>(i)],
+                             people[static_cast<size_t>(i)]);
+        std::fprintf(stderr, "  growth x%.2f\n", GrowthFactor());
+    }
+
+    PlayerBot::Result Outcome() const {
+        // The popup's headline says who won.
+        for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+            for (auto* popup : root->GetComponentsInChildren<GameOverPopup>())
+                if (!popup->texts.empty() && popup->texts[0].Get())
+                    return popup->texts[0]->text == "You Won!" ? PlayerBot::Result::Win : PlayerBot::Result::Loss;
+        // No popup to read: judge by the colours left on the map.
+        for (const SeenTile& t : tiles_)
+            if (t.enabled && t.team == player_) return PlayerBot::Result::Win;
+        return PlayerBot::Result::Loss;
+    }
+
+    Vector2 ScreenOf(Vector2 world) const {
+        return ml::Camera::main()->WorldToScreenPoint({world.x, world.y, 0}).XY();
+    }
+
+    bool OnScreen(Vector2 p) const {
+        return p.x >= kEdge && p.y >= kEdge && p.x <= static_cast<float>(ml::Screen::width) - kEdge &&
+               p.y <= static_cast<float>(ml::Screen::height) - kEdge;
+    }
+
+    // A screen point that lies on tile i and on no control, near its number.
+    std::optional<Vector2> PointOn(int i) const {
+        Node* node = Node::instance.Get();
+        Vector2 c = ScreenOf(tiles_[static_cast<size_t>(i)].at);
+        static const Vector2 offsets[] = {{0, 0},    {0, 10},   {10, 0},  {0, -10},  {-10, 0},  {14, 14},
+                                          {-14, 14}, {14, -14}, {-14, -14}, {0, 24}, {24, 0},   {0, -24},
+                                          {-24, 0},  {30, 30},  {-30, 30}, {30, -30}, {-30, -30}};
+        for (Vector2 o : offsets) {
+            Vector2 p = c + o;
+            if (!OnScreen(p) || (node && node->PointInUI(p))) continue;
+            if (CameraController::TileAtScreenPoint(p) == tiles_[static_cast<size_t>(i)].tile) return p;
+        }
+        return std::nullopt;
+    }
+
+    // Drags the scroll bar's handle until both tiles are in view. False when the map does not
+    // scroll or they do not fit.
+    bool ScrollToShow(int a, int b) {
+        CameraController* cc = CameraController::instance.Get();
+        ml::Scrollbar* bar = cc ? cc->mapScroller.Get() : nullptr;
+        if (!bar || !bar->gameObject()->ActiveInHierarchy() || !bar->handleRect || cc->mapSize <= 0) return false;
+        float wantX = (tiles_[static_cast<size_t>(a)].at.x + tiles_[static_cast<size_t>(b)].at.x) * 0.5f;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (PointOn(a) && PointOn(b)) return true;
+            float camX = ml::Camera::main()->transform()->GetPosition().x;
+            ml::Rect track = bar->GetComponent<ml::RectTransform>()->GetScreenRect();
+            ml::Rect handle = bar->handleRect->GetScreenRect();
+            float travel = track.width - handle.width;
+            if (travel <= 1) return false;
+            float dx = (wantX - camX) / cc->mapSize * travel;
+            if (std::fabs(dx) < 1) return false;
+            Vector2 grip = handle.Center();
+            ml::Input::SimulatePointerDown(grip);
+            Frames(1);
+            for (int s = 1; s <= 4; ++s) {
+                ml::Input::SimulatePointerMove(grip + Vector2{dx * static_cast<float>(s) / 4.f, 0});
+                Frames(1);
+            }
+            ml::Input::SimulatePointerUp(grip + Vector2{dx, 0});
+            Frames(1);
+        }
+        return PointOn(a) && PointOn(b);
+    }
+
+    // Press on tile `from`, drag to `to`, release: the whole population of `from` goes.
+    bool Drag(int from, int to) {
+        std::optional<Vector2> p = PointOn(from), q = PointOn(to);
+        if ((!p || !q) && ScrollToShow(from, to)) {
+            p = PointOn(from);
+            q = PointOn(to);
+        }
+        if (!p || !q) {
+            unreachable_.push_back({from, to, gameTime_});
+            return false;
+        }
+        ml::Input::SimulatePointerDown(*p);
+        Frames(1);
+        ml::Input::SimulatePointerMove(*q);
+        Frames(1);
+        ml::Input::SimulatePointerUp(*q);
+        Frames(1);
+        sent_.push_back({from, to, gameTime_});
+        if (trace_) {
+            const SeenTile& a = tiles_[static_cast<size_t>(from)];
+            const SeenTile& b = tiles_[static_cast<size_t>(to)];
+            std::fprintf(stderr, "%7.1f  %s %d -> %s (%s) %d\n", gameTime_, a.tile->gameObject()->name.c_str(), a.pop,
+                         b.tile->gameObject()->name.c_str(), TeamName(b.team), b.pop);
+        }
+        return true;
+    }
+
+    // ------------------------------------------------------------ seeing
+
+    void Collect(GameMap& map) {
+        std::unordered_map<const Tile*, int> index;
+        for (Tile* t : map.gameObject()->GetComponentsInChildren<Tile>()) {
+            index[t] = static_cast<int>(tiles_.size());
+            SeenTile s;
+            s.tile = t;
+            s.at = t->PivotPosition().XY();
+            tiles_.push_back(s);
+        }
+        for (SeenTile& s : tiles_)
+            for (Tile* n : s.tile->GetAdjacentTiles())
+                if (auto it = index.find(n); it != index.end()) s.next.push_back(it->second);
+    }
+
+    void Observe() {
+        for (SeenTile& s : tiles_) {
+            Tile* t = s.tile;
+            auto* land = static_cast<ml::PolygonSprite*>(t->landDisplay.Get());
+            ml::Color c = land ? land->color : ml::Color{};
+            if (Tile::ColorsEqual(c, Tile::kDisabledColor)) {
+                s.enabled = false;
+                continue;
+            }
+            s.enabled = true;
+            if (std::optional<Team> team = TeamOfLand(c)) s.team = *team;  // else lit up: keep what was seen
+            if (ml::Label* l = t->populationText.Get()) s.pop = NumberIn(l->text);
+            if (ml::Label* l = t->maxPopulationText.Get()) s.max = NumberIn(l->text);
+        }
+        units_.clear();
+        std::unordered_map<ml::Handle<MovingPopulation>, Vector2> now;
+        if (Node* node = Node::instance.Get())
+            for (auto& h : node->movingPopulations) {
+                MovingPopulation* u = h.Get();
+                if (!u) continue;
+                SeenUnit s;
+                if (ml::SpriteRenderer* circle = u->circleDisplay.Get())
+                    if (std::optional<Team> team = TeamOfUnit(circle->color)) s.team = *team;
+                if (ml::Label* l = u->popText.Get()) s.pop = NumberIn(l->text);
+                s.at = u->transform()->GetPosition().XY();
+                now[h] = s.at;
+                if (auto it = lastSeen_.find(h); it != lastSeen_.end()) s.dest = Heading(it->second, s.at);
+                if (s.dest < 0 && s.team == player_) s.dest = JustSent(s.at);
+                units_.push_back(s);
+            }
+        lastSeen_ = std::move(now);
+        if (before_.size() != tiles_.size()) before_.assign(tiles_.size(), {});
+        else WatchGrowth(gameTime_ - lastObserved_);
+        lastObserved_ = gameTime_;
+    }
+
+    // The tile a unit moving from `before` to `at` heads for: units fly straight at a number.
+    int Heading(Vector2 before, Vector2 at) const {
+        Vector2 d = at - before;
+        float len = d.Magnitude();
+        if (len < 1e-4f) return -1;
+        d = d * (1.f / len);
+        int best = -1;
+        float bestOff = 0.12f;
+        for (size_t j = 0; j < tiles_.size(); ++j) {
+            if (!tiles_[j].enabled) continue;
+            Vector2 v = tiles_[j].at - at;
+            float along = v.x * d.x + v.y * d.y;
+            if (along < -0.02f) continue;
+            float off = std::fabs(v.x * d.y - v.y * d.x);
+            if (off < bestOff) {
+                bestOff = off;
+                best = static_cast<int>(j);
+            }
+        }
+        return best;
+    }
+
+    // An own unit still sitting on the tile it left: it goes where that tile was just sent.
+    int JustSent(Vector2 at) const {
+        for (auto it = sent_.rbegin(); it != sent_.rend(); ++it) {
+            if (gameTime_ - it->time > 3) break;
+            if (Vector2::Distance(tiles_[static_cast<size_t>(it->from)].at, at) < 0.2f) return it->to;
+        }
+        return -1;
+    }
+
+    // ------------------------------------------------------------ deciding
+
+    struct Sent {
+        int from, to;
+        float time;
+    };
+
+    float UnitSpeed() const { return 0.3f; }
+
+    float TravelTime(int a, int b) const {
+        return Vector2::Distance(tiles_[static_cast<size_t>(a)].at, tiles_[static_cast<size_t>(b)].at) / UnitSpeed();
+    }
+
+    bool Own(int i) const { return tiles_[static_cast<size_t>(i)].enabled && tiles_[static_cast<size_t>(i)].team == player_; }
+
+    // Whether `from` sent to `to` a moment ago (helping straight back would only shuffle).
+    bool RecentlySent(int from, int to) const {
+        for (auto it = sent_.rbegin(); it != sent_.rend() && gameTime_ - it->time < 6; ++it)
+            if (it->from == from && it->to == to) return true;
+        return false;
+    }
+
+    bool Hostile(int i) const {
+        const SeenTile& t = tiles_[static_cast<size_t>(i)];
+        return t.enabled && t.team != player_ && t.team != Team::Neutral;
+    }
+
+    // Own tiles by steps to the nearest tile of `sources`, through own land; -1 elsewhere.
+    std::vector<int> StepsFrom(const std::vector<int>& sources) const {
+        std::vector<int> depth(tiles_.size(), -1);
+        std::deque<int> queue;
+        for (int i : sources) {
+            depth[static_cast<size_t>(i)] = 0;
+            queue.push_back(i);
+        }
+        while (!queue.empty()) {
+            int i = queue.front();
+            queue.pop_front();
+            for (int j : tiles_[static_cast<size_t>(i)].next)
+                if (Own(j) && depth[static_cast<size_t>(j)] < 0) {
+                    depth[static_cast<size_t>(j)] = depth[static_cast<size_t>(i)] + 1;
+                    queue.push_back(j);
+                }
+        }
+        return depth;
+    }
+
+    // Computer tiles grow faster than the player's on harder levels; the rate is read off the
+    // numbers on their tiles, as a player would notice it.
+    void WatchGrowth(float dt) {
+        if (dt <= 0) return;
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            const SeenTile& t = tiles_[i];
+            Before& b = before_[i];
+            if (Hostile(static_cast<int>(i)) && b.team == t.team && b.pop < t.max && t.pop >= b.pop &&
+                t.pop - b.pop <= 3) {
+                grown_ += static_cast<float>(t.pop - b.pop);
+                expected_ += static_cast<float>(t.max) / 60.f * dt;
+            }
+            b = {t.team, t.pop};
+        }
+    }
+
+    float GrowthFactor() const {
+        // Until enough has been seen, assume the fastest the computer grows.
+        if (expected_ < 20) return 2.f;
+        return std::clamp(grown_ / expected_ * 1.15f, 0.8f, 2.2f);
+    }
+
+    bool Think() {
+        const size_t n = tiles_.size();
+        // Units on their way, by destination: the player's, the defender's own, and others'.
+        std::vector<int> mine(n, 0), friends(n, 0), hostile(n, 0);
+        for (const SeenUnit& u : units_) {
+            if (u.dest < 0) continue;
+            auto d = static_cast<size_t>(u.dest);
+            if (u.team == player_) mine[d] += u.pop;
+            else if (u.team == tiles_[d].team) friends[d] += u.pop;
+            else hostile[d] += u.pop;
+        }
+        // The front: own tiles on a border, and among them those facing a computer team.
+        std::vector<int> edge, hot;
+        for (size_t i = 0; i < n; ++i) {
+            if (!Own(static_cast<int>(i))) continue;
+            bool onEdge = false, facing = false;
+            for (int j : tiles_[i].next) {
+                if (!tiles_[static_cast<size_t>(j)].enabled || Own(j)) continue;
+                onEdge = true;
+                facing |= Hostile(j);
+            }
+            if (onEdge) edge.push_back(static_cast<int>(i));
+            if (facing) hot.push_back(static_cast<int>(i));
+        }
+        const std::vector<int> toEdge = StepsFrom(edge);
+        const std::vector<int> toHot = StepsFrom(hot);
+        // The largest computer number that could take own tile s, leaving tile `except` aside.
+        auto threat = [&](int s, int except) {
+            auto i = static_cast<size_t>(s);
+            int worst = hostile[i];
+            for (int j : tiles_[i].next)
+                if (j != except && Hostile(j)) worst = std::max(worst, tiles_[static_cast<size_t>(j)].pop);
+            return worst;
+        };
+        // Leaving a tile empty invites the computer in: a tile next to a computer team keeps its
+        // population unless the only real danger is the tile it strikes, or it falls anyway.
+        auto mayLeave = [&](int s, int t) {
+            auto i = static_cast<size_t>(s);
+            if (threat(s, t) < 3) return true;
+            return hostile[i] > tiles_[i].pop + mine[i];
+        };
+        auto blocked = [&](int a, int b) {
+            return std::find_if(unreachable_.begin(), unreachable_.end(),
+                                [&](const Sent& x) { return x.from == a && x.to == b; }) != unreachable_.end();
+        };
+
+        int bestFrom = -1, bestTo = -1;
+        float bestScore = 0;
+        auto consider = [&](int from, int to, float score) {
+            if (score > bestScore && !blocked(from, to) && mayLeave(from, to)) {
+                bestScore = score;
+                bestFrom = from;
+                bestTo = to;
+            }
+        };
+
+        // Attacks: the defender's number grows while we travel, and its friends may still land.
+        const float growthFactor = GrowthFactor();
+        for (size_t t = 0; t < n; ++t) {
+            const SeenTile& T = tiles_[t];
+            if (!T.enabled || T.team == player_) continue;
+            int total = 0, strongest = -1;
+            for (int s : T.next)
+                if (Own(s) && mayLeave(s, static_cast<int>(t))) {
+                    total += tiles_[static_cast<size_t>(s)].pop;
+                    if (strongest < 0 || tiles_[static_cast<size_t>(s)].pop > tiles_[static_cast<size_t>(strongest)].pop)
+                        strongest = s;
+                }
+            if (strongest < 0) continue;
+            float travel = TravelTime(strongest, static_cast<int>(t));
+            float growth = T.team == Team::Neutral ? 0.f : growthFactor * static_cast<float>(T.max) / 60.f * travel;
+            float defence = std::min(static_cast<float>(T.pop) + growth, static_cast<float>(std::max(T.max, T.pop))) +
+                            static_cast<float>(friends[t]);
+            // Another team's units on their way either wear the tile down or take it over.
+            defence = std::max(defence, static_cast<float>(hostile[t] - T.pop)) + 1 + 0.08f * static_cast<float>(T.pop);
+            float need = defence - static_cast<float>(mine[t]);
+            if (need <= 0) continue;  // already won by what is on its way
+            const float have = static_cast<float>(tiles_[static_cast<size_t>(strongest)].pop);
+            float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.6f);
+            if (have > need && have >= 3) {
+                consider(strongest, static_cast<int>(t), 10 * worth / (need + 8));
+            } else if (static_cast<float>(total) > need * 1.3f + 4 && have >= 0.5f * need && have >= 6) {
+                // Together the neighbours take it: the strongest goes first, the others follow.
+                consider(strongest, static_cast<int>(t), 5 * worth / (need + 8));
+            }
+        }
+
+        // Help for an own tile that a neighbour or a unit on its way could take.
+        for (size_t t = 0; t < n; ++t) {
+            if (!Own(static_cast<int>(t))) continue;
+            int gap = threat(static_cast<int>(t), -1) + 2 - tiles_[t].pop - mine[t];
+            if (gap <= 0) continue;
+            float urgency = hostile[t] > 0 ? 8.f : 4.f;
+            for (int s : tiles_[t].next) {
+                const SeenTile& S = tiles_[static_cast<size_t>(s)];
+                if (!Own(s) || S.pop < std::max(5, gap * 2 / 3) || RecentlySent(static_cast<int>(t), s)) continue;
+                consider(s, static_cast<int>(t), urgency * static_cast<float>(tiles_[t].max) / static_cast<float>(gap + 8));
+            }
+        }
+
+        // Population moves one step toward the front. A full tile grows no more, so it hands
+        // its people on first; others go once they have gathered some. Toward the tiles facing a
+        // team when there are any, else toward any border; moves join the biggest crowd on the way.
+        for (size_t s = 0; s < n; ++s) {
+            if (!Own(static_cast<int>(s))) continue;
+            const SeenTile& S = tiles_[s];
+            const bool full = S.pop >= S.max - 1;
+            const std::vector<int>* steps = nullptr;
+            if (toHot[s] > 0 && (toEdge[s] > 0 || full)) steps = &toHot;
+            else if (toHot[s] < 0 && toEdge[s] > 0) steps = &toEdge;
+            if (!steps || (!full && S.pop < std::max(5, S.max / 3))) continue;
+            const std::vector<int>& depth = *steps;
+            int step = -1;
+            for (int j : S.next)
+                if (Own(j) && depth[static_cast<size_t>(j)] == depth[s] - 1 &&
+                    (step < 0 || tiles_[static_cast<size_t>(j)].pop > tiles_[static_cast<size_t>(step)].pop))
+                    step = j;
+            if (step >= 0) consider(static_cast<int>(s), step, (full ? 4.f : 0.3f) + 0.01f * static_cast<float>(S.pop));
+        }
+
+        if (bestFrom < 0) return false;
+        return Drag(bestFrom, bestTo);
+    }
+
+    struct Before {
+        Team team = Team::Neutral;
+        int pop = 0;
+    };
+
+    PlayerBot::Options options_;
+    bool trace_ = false;
+    float nextSummary_ = 0;
+    Team player_ = Team::Red;
+    float gameTime_ = 0;
+    std::vector<SeenTile> tiles_;
+    std::vector<SeenUnit> units_;
+    std::unordered_map<ml::Handle<MovingPopulation>, Vector2> lastSeen_;
+    std::vector<Sent> sent_;
+    std::vector<Sent> unreachable_;
+    std::vector<Before> before_;
+    float grown_ = 0, expected_ = 0, lastObserved_ = 0;
+};
+
+}  // namespace
+
+const char* PlayerBot::ResultName(Result r) {
+    switch (r) {
+        case Result::Win: return "win";
+        case Result::Loss: return "loss";
+        case Result::Timeout: return "timeout";
+        case Result::NotPlaced: return "not placed";
+    }
+    return "?";
+}
+
+PlayerBot::Report PlayerBot::PlayLevel(int category, int level, const Options& options) {
+    Report report;
+    report.category = category;
+    report.level = level;
+    GameScenes::CreateRunLongObjects();
+    ml::Engine::Get().Tick(kFrame);  // the catalogue reads the built-in maps
+    // A player reaches level i having won the ones before it.
+    const std::string key = PrefKeys::LevelsUnlocked(category);
+    if (MyPlayerPrefs::GetInt(key) < level) MyPlayerPrefs::SetInt(key, level);
+    ml::Random::InitState(options.seed);
+    GameScenes::BootToMatch(category, level);
+    for (int i = 0; i < 3; ++i) ml::Engine::Get().Tick(kFrame);
+    BotMatch(options).Play(report);
+    return report;
+}

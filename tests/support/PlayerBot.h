@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A simple player for built-in levels, used to check that every level can be won and how long
+// it takes. It plays the real match scene headless and sees only what the screen shows: the
+// colour of each tile, the numbers drawn on tiles and units, where units are and which way they
+// move. It acts only through the pointer, as a person does: press on an own tile, drag toward a
+// neighbour, release (and the scroll bar's handle on maps wider than the screen).
+//
+// Each think step (every `thinkInterval` seconds of game time) it makes at most one command:
+// an attack on the neighbouring tile it can take most cheaply for what the tile is worth, help
+// for a tile about to fall, or else a move of interior population toward the front.
+class PlayerBot {
+public:
+    enum class Result { Win, Loss, Timeout, NotPlaced };
+
+    struct Options {
+        float timeScale = 8;          // the fastest speed the match offers
+        float thinkInterval = 0.5f;   // game seconds between two commands
+        float maxGameSeconds = 900;   // a level not decided by then is a timeout
+        uint64_t seed = 1;            // the game's random state at the start of the level
+    };
+
+    struct Report {
+        int category = 0;
+        int level = 0;
+        std::string mapName;
+        std::string templateName;
+        int difficulty = 0;
+        int computerTeams = 0;  // teams other than the player's holding land at the start
+        int tiles = 0;          // enabled tiles
+        Result result = Result::NotPlaced;
+        float gameSeconds = 0;
+        int commands = 0;
+    };
+
+    // Plays built-in level `level` of `category` from its start, as a player who has unlocked it.
+    // Needs the scenes registered; creates the run-long objects when they are missing. Leaves
+    // the finished match loaded.
+    static Report PlayLevel(int category, int level, const Options& options);
+
+    static const char* ResultName(Result r);
+};
