@@ -75,7 +75,7 @@ Affine2D RectTransform::CanvasMatrix() const {
     Vector2 pivotPos{aMin.x + (aMax.x - aMin.x) * pivot.x + anchoredPosition.x,
                      aMin.y + (aMax.y - aMin.y) * pivot.y + anchoredPosition.y};
     const Vector3& s = transform()->localScale;
-    Affine2D local = Affine2D::TRS(pivotPos, 0, {s.x, s.y});
+    Affine2D local = Affine2D::TRS(pivotPos, transform()->localRotation, {s.x, s.y});
     return parent ? parent->CanvasMatrix() * local : local;
 }
 

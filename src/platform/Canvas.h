@@ -37,7 +37,7 @@ public:
 // Layout of a user-interface element inside its parent's rectangle: anchors (fractions of the
 // parent rectangle), pivot (fraction of the own rectangle), position of the pivot relative to the
 // anchors, and size beyond the anchor span. The object's local scale scales the element and its
-// children about the pivot; its rotation is ignored for hit tests.
+// children about the pivot, and its rotation turns them (hit tests use the turned bounds).
 class RectTransform : public ComponentT<RectTransform> {
 public:
     Vector2 anchorMin{0.5f, 0.5f};

@@ -79,6 +79,7 @@ TEST_F(MatchE2ETest, PerkIsDraggedOntoATile) {
     ml::Button* perksButton = node->perksButton->GetComponent<ml::Button>();
     Click(CentreOf(perksButton));
     ASSERT_TRUE(node->perksUI->activeSelf());
+    EXPECT_TRUE(Screenshot("e2e-match-perks-open.png"));
     Tile* nevada = TileNamed("Nevada");
     int before = nevada->currentPopulation;
     ml::Vector2 slot = node->perkRects[0]->GetScreenRect().Center();
