@@ -97,7 +97,8 @@ TEST_F(LifecycleTest, DestroyDuringUpdateTakesEffectAtOnceAndFreesAtFrameEnd) {
     Step();
     calls.clear();
 
-    first->onUpdate = [&](Recorder&) { Destroy(parent); };  // takes its child along
+    Handle<GameObject> parentHandle(parent);
+    first->onUpdate = [parentHandle](Recorder&) { Destroy(parentHandle.Get()); };  // takes its child along
     self->onUpdate = [&](Recorder& me) { Destroy(me.gameObject()); };
     Step();
     // The child never updates once its parent is destroyed; self finishes its own update.

@@ -200,8 +200,9 @@ TEST_F(EventSystemTest, ListenersHoldingHandlesFollowACopiedTemplate) {
     });
 
     GameObject* copy = Instantiate(popup, canvas->transform());
+    Handle<GameObject> copied(copy);
     Tap(Centre(copy->GetComponentInChildren<Button>()));
-    EXPECT_TRUE(copy->IsDestroyed());
+    EXPECT_FALSE(copied) << "the copy's button closed the copy";
     EXPECT_FALSE(popup->IsDestroyed());
 }
 
