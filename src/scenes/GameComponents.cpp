@@ -1,6 +1,13 @@
 #include "scenes/GameComponents.h"
 
+#include "match/ButtonDimmer.h"
+#include "match/Particle2D.h"
+#include "match/SafeArea.h"
+#include "match/TutorialDragger.h"
+#include "match/UISound.h"
 #include "platform/ComponentRegistry.h"
+#include "playerdata/DropdownTranslator.h"
+#include "playerdata/Translator.h"
 #include "simulation/GameMap.h"
 #include "simulation/MovingPopulation.h"
 #include "simulation/Tile.h"
@@ -9,4 +16,11 @@ void RegisterGameComponents() {
     ml::ComponentRegistry::Register<Tile>("Tile");
     ml::ComponentRegistry::Register<GameMap>("GameMap");
     ml::ComponentRegistry::Register<MovingPopulation>("MovingPopulation");
+    ml::ComponentRegistry::Register<Translator>("Translator");
+    ml::ComponentRegistry::Register<DropdownTranslator>("DropdownTranslator");
+    ml::ComponentRegistry::Register<ButtonDimmer>("ButtonDimmer");
+    ml::ComponentRegistry::Register<UISound>("UISound");
+    ml::ComponentRegistry::Register<SafeArea>("SafeArea");
+    ml::ComponentRegistry::Register<TutorialDragger>("TutorialDragger");
+    ml::ComponentRegistry::Register<Particle2D>("Particle2D");
 }
