@@ -6,6 +6,7 @@
 #include "menus/Popup.h"
 #include "platform/Log.h"
 #include "playerdata/PrefKeys.h"
+#include "simulation/GameMap.h"
 #include "simulation/MovingPopulation.h"
 #include "support/AppFixture.h"
 
@@ -96,4 +97,31 @@ TEST_F(MatchE2ETest, PerkIsDraggedOntoATile) {
     EXPECT_FALSE(node->perksUI->activeSelf()) << "a use closes the panel";
     Frames(10);
     EXPECT_TRUE(Screenshot("e2e-match-explosion.png"));
+}
+
+// The pause panel over the map, and a watched battle: speed control, no perks.
+TEST_F(MatchE2ETest, PausePanelAndWatchedBattle) {
+    GameScenes::BootToMatch(0, 1);
+    Frames(3);
+    ASSERT_TRUE(Node::instance);
+    Click(CentreOf(Node::instance->pauseButton.Get()));
+    EXPECT_EQ(ml::Time::timeScale, 0);
+    Frames(1);
+    EXPECT_TRUE(Screenshot("e2e-match-paused.png"));
+    ml::Button* resume = ButtonWithText("Resume");
+    ASSERT_NE(resume, nullptr);
+    Click(CentreOf(resume));
+    Frames(2);
+    EXPECT_EQ(ml::Time::timeScale, 1);
+
+    MyPlayerPrefs::SetInt("levelsUnlocked2", 10000);
+    GameScenes::BootToMatch(2, 0);
+    Frames(3);
+    ASSERT_TRUE(Node::instance && Node::instance->map);
+    EXPECT_EQ(Node::instance->map->playerTeam, Team::Spectator);
+    EXPECT_FALSE(Node::instance->perksButton->activeSelf());
+    EXPECT_TRUE(Node::instance->changeSpeedButton->gameObject()->activeSelf());
+    ml::Time::timeScale = 8;
+    Frames(60 * 4);
+    EXPECT_TRUE(Screenshot("e2e-match-battle.png"));
 }
