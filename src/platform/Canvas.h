@@ -21,6 +21,9 @@ public:
     Vector2 referenceResolution{1920, 1080};
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;  // screen canvases draw in this order, world canvases with the sprites
+    // Off: the pointer passes through the whole canvas (labels on the map: tile populations,
+    // unit counts), so hit tests need not look at it.
+    bool receivesPointer = true;
 
     // Screen pixels per canvas unit (screen space only; 1 for world space).
     float ScaleFactor() const;

@@ -137,7 +137,7 @@ Graphic* EventSystem::Raycast(Vector2 screen) {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
         if ((*it)->IsWorldSpace()) order.push_back(*it);
     for (Canvas* c : order) {
-        if (!c->IsActiveAndEnabled() || HasCanvasAbove(c)) continue;
+        if (!c->receivesPointer || !c->IsActiveAndEnabled() || HasCanvasAbove(c)) continue;
         if (Graphic* g = RaycastCanvas(c, screen)) return g;
     }
     return nullptr;

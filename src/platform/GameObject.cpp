@@ -17,14 +17,18 @@ GameObject* GameObject::Create(const std::string& name, Transform* parent) {
 GameObject* GameObject::Find(const std::string& name) { return Engine::Get().Find(name); }
 
 bool GameObject::ActiveInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->GetParent())
-        if (!t->GetGameObject()->activeSelf_) return false;
-    return !IsDestroyed();
+    if (activeCachedAt_ == activeEpoch_) return activeCached_ && !IsDestroyed();
+    bool active = true;
+    for (const Transform* t = &transform_; t && active; t = t->GetParent()) active = t->GetGameObject()->activeSelf_;
+    activeCached_ = active;
+    activeCachedAt_ = activeEpoch_;
+    return active && !IsDestroyed();
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    ++activeEpoch_;
     if (active && !isTemplate_ && ActiveInHierarchy()) Engine::Get().WakeSubtree(this);
 }
 
@@ -43,6 +47,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 void GameObject::OnParentChanged() {
+    ++activeEpoch_;
     if (isTemplate_) return;
     auto& roots = Engine::Get().roots_;
     auto it = std::find(roots.begin(), roots.end(), this);

@@ -99,6 +99,11 @@ private:
 
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    // ActiveInHierarchy is asked for every component every frame; the answer is kept until any
+    // object is activated, deactivated, re-parented or destroyed (which bumps the epoch).
+    static inline uint64_t activeEpoch_ = 1;
+    mutable uint64_t activeCachedAt_ = 0;
+    mutable bool activeCached_ = false;
     bool activeSelf_ = true;
     bool isTemplate_ = false;
     bool dontDestroyOnLoad_ = false;

@@ -26,6 +26,7 @@ GameObject* WorldCanvas(const std::string& name, Transform* parent, Vector2 size
     auto* canvas = g->AddComponent<Canvas>();
     canvas->renderMode = Canvas::RenderMode::WorldSpace;
     canvas->sortingOrder = 10;
+    canvas->receivesPointer = false;  // map labels: presses go to the tiles below
     auto* rt = g->AddComponent<RectTransform>();
     rt->sizeDelta = size;
     g->transform().localScale = {kWorldCanvasScale, kWorldCanvasScale, 1};

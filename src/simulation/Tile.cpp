@@ -129,6 +129,12 @@ void Tile::SettleSiblingPivots() {
         SettlePivot();
         return;
     }
+    // Once per map: the first tile to start settles them all.
+    static ml::Handle<ml::GameObject> settledParent;
+    static uint64_t settledFrame = 0;
+    if (pivotSettled_ && settledParent == parent->GetGameObject() && settledFrame == ml::Time::frameCount) return;
+    settledParent = parent->GetGameObject();
+    settledFrame = ml::Time::frameCount;
     for (ml::Transform* sibling : parent->Children())
         if (auto* t = sibling->GetGameObject()->GetComponent<Tile>()) t->SettlePivot();
 }
