@@ -127,6 +127,15 @@ public:
         }
         report.gameSeconds = gameTime_;
         ml::Time::timeScale = 1;
+        if (trace_ && report.result == PlayerBot::Result::Timeout)
+            for (size_t i = 0; i < tiles_.size(); ++i)
+                if (Hostile(static_cast<int>(i))) {
+                    std::fprintf(stderr, "left: %s %d:", tiles_[i].tile->gameObject()->name.c_str(), tiles_[i].pop);
+                    for (int j : tiles_[i].next)
+                        std::fprintf(stderr, " %s(%s %d)", tiles_[static_cast<size_t>(j)].tile->gameObject()->name.c_str(),
+                                     TeamName(tiles_[static_cast<size_t>(j)].team), tiles_[static_cast<size_t>(j)].pop);
+                    std::fprintf(stderr, "\n");
+                }
     }
 
 private:
@@ -435,10 +444,13 @@ private:
             return worst;
         };
         // Leaving a tile empty invites the computer in: a tile next to a computer team keeps its
-        // population unless the only real danger is the tile it strikes, or it falls anyway.
+        // population unless the only real danger is the tile it strikes, it strikes a team with
+        // a crowd that dwarfs the danger (the crowd rolls on), or it falls anyway.
         auto mayLeave = [&](int s, int t) {
             auto i = static_cast<size_t>(s);
-            if (threat(s, t) < 3) return true;
+            int danger = threat(s, t);
+            if (danger < 3) return true;
+            if (Hostile(t) && tiles_[i].pop >= 2 * danger) return true;
             return hostile[i] > tiles_[i].pop + mine[i];
         };
         auto blocked = [&](int a, int b) {
@@ -478,6 +490,13 @@ private:
             float need = defence - static_cast<float>(mine[t]);
             if (need <= 0) continue;  // already won by what is on its way
             const float have = static_cast<float>(tiles_[static_cast<size_t>(strongest)].pop);
+            // A tile taken among strong computer tiles is lost again at once: only worth taking
+            // with enough left over to hold it.
+            int exposure = 0;
+            for (int j : T.next)
+                if (Hostile(j)) exposure = std::max(exposure, tiles_[static_cast<size_t>(j)].pop);
+            if (have - need < 0.7f * static_cast<float>(exposure) && static_cast<float>(total) - need < 0.7f * static_cast<float>(exposure))
+                continue;
             float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.6f);
             if (have > need && have >= 3) {
                 consider(strongest, static_cast<int>(t), 10 * worth / (need + 8));
@@ -500,24 +519,34 @@ private:
             }
         }
 
-        // Population moves one step toward the front. A full tile grows no more, so it hands
-        // its people on first; others go once they have gathered some. Toward the tiles facing a
-        // team when there are any, else toward any border; moves join the biggest crowd on the way.
+        // Moving people costs a command for every step, and commands are few on a big map, so
+        // population gathers in crowds: a full tile (which grows no more) hands its people to a
+        // crowd next to it, else one step toward the front; a crowd away from the front walks
+        // one step toward it. Tiles below their maximum keep growing and are left alone.
         for (size_t s = 0; s < n; ++s) {
             if (!Own(static_cast<int>(s))) continue;
             const SeenTile& S = tiles_[s];
+            const std::vector<int>& depth = toHot[s] >= 0 ? toHot : toEdge;
+            if (depth[s] < 0) continue;
+            const bool crowd = S.pop >= S.max + S.max / 2 + 5;
             const bool full = S.pop >= S.max - 1;
-            const std::vector<int>* steps = nullptr;
-            if (toHot[s] > 0 && (toEdge[s] > 0 || full)) steps = &toHot;
-            else if (toHot[s] < 0 && toEdge[s] > 0) steps = &toEdge;
-            if (!steps || (!full && S.pop < std::max(5, S.max / 3))) continue;
-            const std::vector<int>& depth = *steps;
+            // Crowds deep inside stay put: walking them over many steps would use up the commands.
+            if (!full || (crowd && (depth[s] == 0 || depth[s] > 3))) continue;
             int step = -1;
-            for (int j : S.next)
-                if (Own(j) && depth[static_cast<size_t>(j)] == depth[s] - 1 &&
-                    (step < 0 || tiles_[static_cast<size_t>(j)].pop > tiles_[static_cast<size_t>(step)].pop))
+            float best = -1;
+            for (int j : S.next) {
+                if (!Own(j) || depth[static_cast<size_t>(j)] < 0 || depth[static_cast<size_t>(j)] > depth[s]) continue;
+                const SeenTile& J = tiles_[static_cast<size_t>(j)];
+                bool closer = depth[static_cast<size_t>(j)] < depth[s];
+                bool joins = J.pop >= J.max + J.max / 2 + 5;
+                if (crowd ? !closer : !(closer || joins)) continue;
+                float rank = static_cast<float>(J.pop) + (joins ? 1000.f : 0.f) + (closer ? 500.f : 0.f);
+                if (rank > best) {
+                    best = rank;
                     step = j;
-            if (step >= 0) consider(static_cast<int>(s), step, (full ? 4.f : 0.3f) + 0.01f * static_cast<float>(S.pop));
+                }
+            }
+            if (step >= 0) consider(static_cast<int>(s), step, (crowd ? 2.f : 4.f) + 0.01f * static_cast<float>(S.pop));
         }
 
         if (bestFrom < 0) return false;
