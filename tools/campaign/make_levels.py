@@ -238,7 +238,7 @@ def main():
         for i, level in enumerate(levels):
             index = first + i
             player = level.get('player', default_player)
-            doc = build(level, templates, prefix + '0' * 21 + f'{index:03d}', player)
+            doc = build(level, templates, prefix + '0' * 21 + f'{index + 1:03d}', player)
             if check and player in level['starts']:
                 t = templates[level['template']]
                 home = level['starts'][player][0][0]
