@@ -72,19 +72,19 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
     };
     auto file = Resources::Find(path);
     if (!file) return fail("not found");
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(file->c_str(), &spec, &buf, &len)) return fail(std::string("cannot read: ") + SDL_GetError());
+    if (!SDL_LoadWAV(file->c_str(), &wav, &buf, &len)) return fail(std::string("cannot read: ") + SDL_GetError());
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->name_ = name.rfind("Sounds/", 0) == 0 ? name.substr(7) : name;
     clip->wav_.assign(buf, buf + len);
     SDL_FreeWAV(buf);
-    clip->wavFreq_ = spec.freq;
-    clip->wavChannels_ = spec.channels;
-    clip->wavFormat_ = spec.format;
-    int frameBytes = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    clip->length_ = frameBytes > 0 && spec.freq > 0 ? float(len) / float(frameBytes) / float(spec.freq) : 0;
+    clip->wavFreq_ = wav.freq;
+    clip->wavChannels_ = wav.channels;
+    clip->wavFormat_ = wav.format;
+    int frameBytes = int(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
+    clip->length_ = frameBytes > 0 && wav.freq > 0 ? float(len) / float(frameBytes) / float(wav.freq) : 0;
     s.clips[path] = clip;
     return clip;
 }

@@ -69,7 +69,7 @@ RectTransform* BuildStrengthBar(Transform* hud, Node& node) {
     return rt;
 }
 
-struct PerkSpec {
+struct PerkIcon {
     const char* icon;
 };
 
@@ -93,13 +93,13 @@ void BuildPerks(Transform* hud, Node& node, std::vector<Handle<RectTransform>>& 
     ui::Place(panel, {1, 0}, {-190, 36});
     node.perksUI = panel->gameObject();
     uiRects.push_back(ui::RectOf(panel));
-    const PerkSpec specs[3] = {{"Images/PerkBomb"}, {"Images/PerkReinforce"}, {"Images/PerkCapacity"}};
+    const PerkIcon icons[3] = {{"Images/PerkBomb"}, {"Images/PerkReinforce"}, {"Images/PerkCapacity"}};
     for (int i = 0; i < 3; ++i) {
         Image* slot = ui::CreateImage(panel->transform(), "Slot" + std::to_string(i), {156, 168}, ui::Theme::surface,
                                       ui::Theme::cornerRadius);
         ui::Place(slot, {0, 0.5f}, {12 + i * 168.f, 0});
         Image* icon = ui::CreateImage(slot->transform(), "Icon", {116, 116}, Color::White());
-        icon->sprite = specs[i].icon;
+        icon->sprite = icons[i].icon;
         icon->raycastTarget = false;
         ui::Place(icon, {0.5f, 0.5f}, {0, 8});
         Image* cooldown = ui::CreateImage(slot->transform(), "Cooldown", {0, 0}, {0.02f, 0.03f, 0.05f, 0.72f},

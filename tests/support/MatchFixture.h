@@ -59,7 +59,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    struct TileSpec {
+    struct TileShape {
         std::string name;
         std::vector<ml::Vector2> outline;  // world coordinates
         int maxPopulation = 20;
@@ -67,10 +67,10 @@ protected:
     };
 
     // A map template from outlines: each tile sits at its outline's first point's centre.
-    ml::GameObject* MakeTemplate(const std::string& name, const std::vector<TileSpec>& specs, float width = 10) {
+    ml::GameObject* MakeTemplate(const std::string& name, const std::vector<TileShape>& shapes, float width = 10) {
         ml::GameObject* root = ml::Engine::Get().CreateTemplate(name);
         auto* map = root->AddComponent<GameMap>();
-        for (const TileSpec& s : specs) {
+        for (const TileShape& s : shapes) {
             ml::Vector2 c{};
             for (auto& p : s.outline) c += p;
             c = c / static_cast<float>(s.outline.size());
@@ -94,12 +94,12 @@ protected:
 
     // A row of unit squares named names[i], touching side by side from x = 0.
     ml::GameObject* MakeRow(const std::string& name, const std::vector<std::string>& names) {
-        std::vector<TileSpec> specs;
+        std::vector<TileShape> shapes;
         for (size_t i = 0; i < names.size(); ++i) {
             float x = static_cast<float>(i);
-            specs.push_back({names[i], {{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}}});
+            shapes.push_back({names[i], {{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}}});
         }
-        return MakeTemplate(name, specs, static_cast<float>(names.size()));
+        return MakeTemplate(name, shapes, static_cast<float>(names.size()));
     }
 
     // Places a document on the node and runs the start-up frames of the tiles.
