@@ -47,7 +47,7 @@ void BuildMenuScene() {
     ui::Place(panel, {1, 0.5f}, {-70, 0});
     Transform* p = panel->transform();
 
-    Image* logo = ui::CreateImage(p, "Logo", {580, 145}, Color::White());
+    Image* logo = ui::CreateImage(p, "Logo", {580, 145}, {1, 1, 1, 0.45f});  // faint, so the title reads
     logo->sprite = "Images/Logo";
     logo->raycastTarget = false;
     ui::Place(logo, {0.5f, 1}, {0, -46});
