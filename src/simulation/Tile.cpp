@@ -104,7 +104,7 @@ void Tile::Awake() {
     // Enlarged so that the shapes of neighbouring tiles overlap when neighbours are found.
     originalLocalScale = transform()->localScale;
     transform()->localScale = originalLocalScale * 1.05f;
-    landDisplay = static_cast<ml::Component*>(gameObject()->GetComponent<ml::PolygonSprite>());
+    landDisplay = gameObject()->GetComponent<ml::PolygonSprite>();
     adjacentTiles.clear();
     adjacentTileAngles.clear();
     growthTimer = growthInterval;
@@ -243,7 +243,7 @@ Vector3 Tile::PivotPosition() const { return GetPivot()->transform().GetPosition
 
 // ---------------------------------------------------------------- colours
 
-ml::PolygonSprite* Tile::LandSprite() const { return static_cast<ml::PolygonSprite*>(landDisplay.Get()); }
+ml::PolygonSprite* Tile::LandSprite() const { return landDisplay.Get(); }
 
 Color Tile::GetLandColor() const {
     ml::PolygonSprite* s = LandSprite();

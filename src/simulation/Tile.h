@@ -34,7 +34,7 @@ public:
     ml::Handle<ml::GameObject> customPivot;
     float growthInterval = 0;
     float growthTimer = 0;
-    ml::Handle<ml::Component> landDisplay;  // the land sprite (PolygonSprite)
+    ml::Handle<ml::PolygonSprite> landDisplay;
     ml::Handle<ml::Label> populationText;
     ml::Handle<ml::Label> maxPopulationText;
     bool isMenu = false;
