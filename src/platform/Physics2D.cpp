@@ -507,10 +507,12 @@ std::vector<Collider2D*> SortedByOrder(std::vector<Collider2D*> found) {
 }
 
 template <class Test>
-std::vector<Collider2D*> Collect(const Box& area, const Collider2D* except, Test&& test) {
+std::vector<Collider2D*> Collect(const Box& area, const Collider2D* except, Test&& test,
+                                 const Physics2D::Filter* accept = nullptr) {
     std::vector<Collider2D*> found;
     TheWorld().Candidates(area, [&](Body& b) {
         if (b.shape == except || b.world.empty || !b.shape->IsActiveAndEnabled()) return;
+        if (accept && *accept && !(*accept)(*b.shape)) return;
         if (test(b.world)) found.push_back(b.shape);
     });
     return SortedByOrder(std::move(found));
@@ -577,14 +579,14 @@ void Physics2D::SyncTransforms() { TheWorld().SyncAll(); }
 
 size_t Physics2D::ShapeCount() { return TheWorld().Count(); }
 
-std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape) {
+std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape, const Filter& accept) {
     auto* body = shape ? static_cast<Body*>(shape->body_) : nullptr;
     if (!body || !shape->IsActiveAndEnabled()) return {};
     TheWorld().SyncForQuery();
     const WorldShape& w = body->world;
     if (w.empty) return {};
     const bool cull = useSpatialIndex;
-    return Collect(w.bounds, shape, [&](const WorldShape& other) { return ShapesOverlap(w, other, cull); });
+    return Collect(w.bounds, shape, [&](const WorldShape& other) { return ShapesOverlap(w, other, cull); }, &accept);
 }
 
 std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 world) {

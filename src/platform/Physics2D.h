@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,11 @@ class Physics2D {
 public:
     // Brings every shape's world geometry up to date with its object's transform.
     static void SyncTransforms();
-    // Every other shape that overlaps `shape` (not `shape` itself).
-    static std::vector<Collider2D*> OverlapCollider(const Collider2D* shape);
+    using Filter = std::function<bool(const Collider2D&)>;
+    // Every other shape that overlaps `shape` (not `shape` itself). With `accept`, shapes it
+    // turns down are left out before the exact test: the same result as dropping them from the
+    // list afterwards, without paying for their geometry.
+    static std::vector<Collider2D*> OverlapCollider(const Collider2D* shape, const Filter& accept = {});
     // Every shape containing the world point.
     static std::vector<Collider2D*> OverlapPointAll(Vector2 world);
     // The first shape (registration order) containing the world point, or nullptr.

@@ -61,7 +61,9 @@ bool MovingPopulation::Contacts() {
     if (!shape) return true;
     const float delta = ml::Time::deltaTime;
     const Team player = Tile::MatchPlayerTeam();
-    for (ml::Collider2D* hit : ml::Physics2D::OverlapCollider(shape)) {
+    // Only hits that carry a unit matter here; map regions are left out before their exact test.
+    auto carriesUnit = [](const ml::Collider2D& c) { return c.GetComponent<MovingPopulation>() != nullptr; };
+    for (ml::Collider2D* hit : ml::Physics2D::OverlapCollider(shape, carriesUnit)) {
         if (hit->IsDestroyed()) continue;
         auto* u = hit->gameObject()->GetComponent<MovingPopulation>();
         if (!u || u == this || u->IsDestroyed()) continue;
