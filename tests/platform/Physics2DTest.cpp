@@ -353,6 +353,12 @@ TEST_F(Physics2DTest, ResultsComeInRegistrationOrder) {
     EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), made[1]);
     std::vector<Collider2D*> others(made.begin() + 2, made.end());
     EXPECT_EQ(Physics2D::OverlapCollider(made[1]), others);
+    // A filter leaves shapes out and keeps the order of the rest.
+    std::vector<Collider2D*> circles;
+    for (Collider2D* c : others)
+        if (dynamic_cast<CircleCollider2D*>(c)) circles.push_back(c);
+    auto onlyCircles = [](const Collider2D& c) { return dynamic_cast<const CircleCollider2D*>(&c) != nullptr; };
+    EXPECT_EQ(Physics2D::OverlapCollider(made[1], onlyCircles), circles);
 }
 
 TEST_F(Physics2DTest, UnusableOutlinesAreIgnoredWithOneWarning) {
