@@ -239,6 +239,10 @@ private:
         }
         if (!p || !q) {
             unreachable_.push_back({from, to, gameTime_});
+            if (trace_)
+                std::fprintf(stderr, "%7.1f  cannot point at %s -> %s\n", gameTime_,
+                             tiles_[static_cast<size_t>(from)].tile->gameObject()->name.c_str(),
+                             tiles_[static_cast<size_t>(to)].tile->gameObject()->name.c_str());
             return false;
         }
         ml::Input::SimulatePointerDown(*p);
@@ -299,7 +303,10 @@ private:
                 if (ml::Label* l = u->popText.Get()) s.pop = NumberIn(l->text);
                 s.at = u->transform()->GetPosition().XY();
                 now[h] = s.at;
-                if (auto it = lastSeen_.find(h); it != lastSeen_.end()) s.dest = Heading(it->second, s.at);
+                // Our own units go where we sent them: the drag whose line they fly along.
+                if (s.team == player_) s.dest = OwnCourse(s.at);
+                if (s.dest < 0)
+                    if (auto it = lastSeen_.find(h); it != lastSeen_.end()) s.dest = Heading(it->second, s.at);
                 if (s.dest < 0 && s.team == player_) s.dest = JustSent(s.at);
                 units_.push_back(s);
             }
@@ -326,6 +333,28 @@ private:
             if (off < bestOff) {
                 bestOff = off;
                 best = static_cast<int>(j);
+            }
+        }
+        return best;
+    }
+
+    // The tile of a recent drag whose straight line passes through `at`.
+    int OwnCourse(Vector2 at) const {
+        int best = -1;
+        float bestOff = 0.08f;
+        for (auto it = sent_.rbegin(); it != sent_.rend() && gameTime_ - it->time < 40; ++it) {
+            Vector2 a = tiles_[static_cast<size_t>(it->from)].at, b = tiles_[static_cast<size_t>(it->to)].at;
+            Vector2 d = b - a;
+            float len = d.Magnitude();
+            if (len < 1e-4f) continue;
+            d = d * (1.f / len);
+            Vector2 v = at - a;
+            float along = v.x * d.x + v.y * d.y;
+            if (along < -0.05f || along > len + 0.05f) continue;
+            float off = std::fabs(v.x * d.y - v.y * d.x);
+            if (off < bestOff) {
+                bestOff = off;
+                best = it->to;
             }
         }
         return best;
@@ -455,19 +484,26 @@ private:
         };
         auto blocked = [&](int a, int b) {
             return std::find_if(unreachable_.begin(), unreachable_.end(),
-                                [&](const Sent& x) { return x.from == a && x.to == b; }) != unreachable_.end();
+                                [&](const Sent& x) {
+                                    // A drag that missed is tried again later: the view may have moved.
+                                    return x.from == a && x.to == b && gameTime_ - x.time < 20;
+                                }) != unreachable_.end();
         };
 
         int bestFrom = -1, bestTo = -1;
         float bestScore = 0;
+        const char* why = "";
+        const char* bestWhy = "";
         auto consider = [&](int from, int to, float score) {
             if (score > bestScore && !blocked(from, to) && mayLeave(from, to)) {
+                bestWhy = why;
                 bestScore = score;
                 bestFrom = from;
                 bestTo = to;
             }
         };
 
+        why = "attack";
         // Attacks: the defender's number grows while we travel, and its friends may still land.
         const float growthFactor = GrowthFactor();
         for (size_t t = 0; t < n; ++t) {
@@ -498,44 +534,64 @@ private:
             if (have - need < 0.7f * static_cast<float>(exposure) && static_cast<float>(total) - need < 0.7f * static_cast<float>(exposure))
                 continue;
             float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.6f);
+            if (static_cast<int>(t) == target_) worth *= 1.5f;
             if (have > need && have >= 3) {
-                consider(strongest, static_cast<int>(t), 10 * worth / (need + 8));
+                consider(strongest, static_cast<int>(t), 6 + 10 * worth / (need + 8));
             } else if (static_cast<float>(total) > need * 1.3f + 4 && have >= 0.5f * need && have >= 6) {
                 // Together the neighbours take it: the strongest goes first, the others follow.
-                consider(strongest, static_cast<int>(t), 5 * worth / (need + 8));
+                consider(strongest, static_cast<int>(t), 4 + 5 * worth / (need + 8));
             }
         }
 
+        why = "help";
         // Help for an own tile that a neighbour or a unit on its way could take.
         for (size_t t = 0; t < n; ++t) {
             if (!Own(static_cast<int>(t))) continue;
-            int gap = threat(static_cast<int>(t), -1) + 2 - tiles_[t].pop - mine[t];
+            // Only a real danger counts: an empty tile with no rival near it needs no one.
+            const int danger = threat(static_cast<int>(t), -1);
+            if (danger < 3 && hostile[t] == 0) continue;
+            int gap = danger + 2 - tiles_[t].pop - mine[t];
             if (gap <= 0) continue;
             float urgency = hostile[t] > 0 ? 8.f : 4.f;
             for (int s : tiles_[t].next) {
                 const SeenTile& S = tiles_[static_cast<size_t>(s)];
                 if (!Own(s) || S.pop < std::max(5, gap * 2 / 3) || RecentlySent(static_cast<int>(t), s)) continue;
-                consider(s, static_cast<int>(t), urgency * static_cast<float>(tiles_[t].max) / static_cast<float>(gap + 8));
+                consider(s, static_cast<int>(t), 3 + urgency * static_cast<float>(tiles_[t].max) / static_cast<float>(gap + 8));
             }
         }
 
+        // The front: one frontier tile chosen as the next target, and the own tiles next to it
+        // where the people gather for the strike. It is kept while it stays worth taking, so the
+        // moves toward it add up instead of spreading over every border.
+        ChooseTarget(friends, mine, growthFactor);
+        std::vector<int> staging;
+        if (target_ >= 0)
+            for (int s : tiles_[static_cast<size_t>(target_)].next)
+                if (Own(s) && !blocked(s, target_)) staging.push_back(s);
+        const std::vector<int> toTarget = StepsFrom(staging);
+
         // Moving people costs a command for every step, and commands are few on a big map, so
-        // population gathers in crowds: a full tile (which grows no more) hands its people to a
-        // crowd next to it, else one step toward the front; a crowd away from the front walks
-        // one step toward it. Tiles below their maximum keep growing and are left alone.
+        // population gathers in crowds: a full tile (which grows no more) hands its people one
+        // step along the shortest own path toward the chosen target, or to a crowd next to it; a
+        // crowd walks toward the target. Tiles below their maximum keep growing and are left
+        // alone, and a tile on the target's border keeps what it has for the strike.
         for (size_t s = 0; s < n; ++s) {
             if (!Own(static_cast<int>(s))) continue;
             const SeenTile& S = tiles_[s];
-            const std::vector<int>& depth = toHot[s] >= 0 ? toHot : toEdge;
-            if (depth[s] < 0) continue;
+            const bool funnel = toTarget[s] > 0;
+            const std::vector<int>& depth = funnel ? toTarget : (toHot[s] >= 0 ? toHot : toEdge);
+            if (depth[s] <= 0) continue;
             const bool crowd = S.pop >= S.max + S.max / 2 + 5;
             const bool full = S.pop >= S.max - 1;
-            // Crowds deep inside stay put: walking them over many steps would use up the commands.
-            if (!full || (crowd && (depth[s] == 0 || depth[s] > 3))) continue;
+            if (!full) continue;
+            // Away from a chosen target, crowds deep inside stay put: walking them over many steps
+            // toward no particular place would use up the commands.
+            if (!funnel && crowd && depth[s] > 3) continue;
             int step = -1;
             float best = -1;
             for (int j : S.next) {
                 if (!Own(j) || depth[static_cast<size_t>(j)] < 0 || depth[static_cast<size_t>(j)] > depth[s]) continue;
+                if (RecentlySent(j, static_cast<int>(s))) continue;
                 const SeenTile& J = tiles_[static_cast<size_t>(j)];
                 bool closer = depth[static_cast<size_t>(j)] < depth[s];
                 bool joins = J.pop >= J.max + J.max / 2 + 5;
@@ -546,11 +602,45 @@ private:
                     step = j;
                 }
             }
-            if (step >= 0) consider(static_cast<int>(s), step, (crowd ? 2.f : 4.f) + 0.01f * static_cast<float>(S.pop));
+            float score = (crowd ? 2.f : 4.f) + 0.01f * static_cast<float>(S.pop);
+            // A strike that can be made, or help that is needed, comes before a walk.
+            if (funnel) score = std::min(score + 1.f + 0.02f * static_cast<float>(S.pop) / static_cast<float>(depth[s]), 5.5f);
+            why = funnel ? "funnel" : "gather";
+            if (step >= 0) consider(static_cast<int>(s), step, score);
         }
 
         if (bestFrom < 0) return false;
+        if (trace_) std::fprintf(stderr, "%7.1f  [%s %.2f, target %s]\n", gameTime_, bestWhy, bestScore,
+                                 target_ >= 0 ? tiles_[static_cast<size_t>(target_)].tile->gameObject()->name.c_str() : "-");
         return Drag(bestFrom, bestTo);
+    }
+
+    // Picks the frontier tile to gather for: the cheapest to take for what it is worth, counting
+    // the growth of its number while a crowd walks there. A target is kept for a while unless it
+    // is taken, switched off, or another is clearly better.
+    void ChooseTarget(const std::vector<int>& friends, const std::vector<int>& mine, float growthFactor) {
+        int best = -1;
+        float bestScore = 0, keptScore = -1;
+        for (size_t t = 0; t < tiles_.size(); ++t) {
+            const SeenTile& T = tiles_[t];
+            if (!T.enabled || T.team == player_) continue;
+            int border = 0;
+            for (int s : T.next) border += Own(s) ? 1 : 0;
+            if (border == 0) continue;
+            float growth = T.team == Team::Neutral ? 0.f : growthFactor * static_cast<float>(T.max) / 60.f * 8.f;
+            float need = std::min(static_cast<float>(T.pop) + growth, static_cast<float>(std::max(T.max, T.pop))) +
+                         static_cast<float>(friends[t]) - static_cast<float>(mine[t]) + 1;
+            float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.4f);
+            float score = worth / (std::max(need, 0.f) + 10);
+            if (static_cast<int>(t) == target_) keptScore = score;
+            if (score > bestScore) {
+                bestScore = score;
+                best = static_cast<int>(t);
+            }
+        }
+        if (keptScore >= 0 && gameTime_ - targetSince_ < 40 && keptScore >= 0.6f * bestScore) return;
+        if (best != target_) targetSince_ = gameTime_;
+        target_ = best;
     }
 
     struct Before {
@@ -570,6 +660,8 @@ private:
     std::vector<Sent> unreachable_;
     std::vector<Before> before_;
     float grown_ = 0, expected_ = 0, lastObserved_ = 0;
+    int target_ = -1;
+    float targetSince_ = 0;
 };
 
 }  // namespace

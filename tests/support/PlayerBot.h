@@ -9,9 +9,11 @@
 // move. It acts only through the pointer, as a person does: press on an own tile, drag toward a
 // neighbour, release (and the scroll bar's handle on maps wider than the screen).
 //
-// Each think step (every `thinkInterval` seconds of game time) it makes at most one command:
-// an attack on the neighbouring tile it can take most cheaply for what the tile is worth, help
-// for a tile about to fall, or else a move of interior population toward the front.
+// Each think step (every `thinkInterval` seconds of game time) it makes at most one command, and
+// every command has a purpose: an attack on a neighbouring tile the arriving people can take
+// (counting its growth while they travel), help for a tile a rival could take, or else a step of
+// a full tile's people along the shortest own path toward the one frontier tile it has chosen to
+// gather for. Tiles facing a rival keep a reserve against the strongest of them.
 class PlayerBot {
 public:
     enum class Result { Win, Loss, Timeout, NotPlaced };
