@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the match sounds: hit (units clash or arrive), explosion (bomb perk), capture (tile taken).
+"""Writes the match sounds: hit (units clash or arrive) and explosion (bomb perk).
 
     python3 tools/sounds/make_sounds.py [output dir]   (default: Resources/Sounds)
 
@@ -88,24 +88,7 @@ def explosion():
     return normalise(fade(out, 0.003, 0.12))
 
 
-def capture():
-    """Two bright bell-like notes, a fifth apart, the second a little after the first."""
-    n = int(0.3 * RATE)
-    notes = [(0.0, 880.0, 1.0), (0.085, 1318.5, 0.9)]  # A5 then E6
-    out = [0.0] * n
-    for start, freq, level in notes:
-        s0 = int(start * RATE)
-        for i in range(s0, n):
-            t = (i - s0) / RATE
-            attack = min(1.0, t / 0.003)
-            v = (math.sin(2 * math.pi * freq * t) * math.exp(-t / 0.11)
-                 + 0.35 * math.sin(2 * math.pi * 2 * freq * t) * math.exp(-t / 0.05)
-                 + 0.12 * math.sin(2 * math.pi * 3.01 * freq * t) * math.exp(-t / 0.025))
-            out[i] += level * attack * v
-    return normalise(fade(out, 0.002, 0.04))
-
-
-SOUNDS = [("hit", hit), ("explosion", explosion), ("capture", capture)]
+SOUNDS = [("hit", hit), ("explosion", explosion)]
 
 
 def write(path, samples):
