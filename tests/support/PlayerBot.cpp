@@ -385,8 +385,8 @@ private:
     bool Own(int i) const { return tiles_[static_cast<size_t>(i)].enabled && tiles_[static_cast<size_t>(i)].team == player_; }
 
     // Whether `from` sent to `to` a moment ago (helping straight back would only shuffle).
-    bool RecentlySent(int from, int to) const {
-        for (auto it = sent_.rbegin(); it != sent_.rend() && gameTime_ - it->time < 6; ++it)
+    bool RecentlySent(int from, int to, float within = 6) const {
+        for (auto it = sent_.rbegin(); it != sent_.rend() && gameTime_ - it->time < within; ++it)
             if (it->from == from && it->to == to) return true;
         return false;
     }
@@ -578,20 +578,24 @@ private:
         for (size_t s = 0; s < n; ++s) {
             if (!Own(static_cast<int>(s))) continue;
             const SeenTile& S = tiles_[s];
-            const bool funnel = toTarget[s] > 0;
-            const std::vector<int>& depth = funnel ? toTarget : (toHot[s] >= 0 ? toHot : toEdge);
-            if (depth[s] <= 0) continue;
             const bool crowd = S.pop >= S.max + S.max / 2 + 5;
             const bool full = S.pop >= S.max - 1;
             if (!full) continue;
-            // Away from a chosen target, crowds deep inside stay put: walking them over many steps
+            // A crowd marches to the nearest tile facing a rival, where its weight tells; the way
+            // there does not change with the target of the moment, so it never walks back.
+            // Smaller full tiles feed the chosen target.
+            const bool march = crowd && toHot[s] > 0;
+            const bool funnel = march || toTarget[s] > 0;
+            const std::vector<int>& depth = march ? toHot : funnel ? toTarget : (toHot[s] >= 0 ? toHot : toEdge);
+            if (depth[s] <= 0) continue;
+            // With no rival in reach, crowds deep inside stay put: walking them over many steps
             // toward no particular place would use up the commands.
             if (!funnel && crowd && depth[s] > 3) continue;
             int step = -1;
             float best = -1;
             for (int j : S.next) {
                 if (!Own(j) || depth[static_cast<size_t>(j)] < 0 || depth[static_cast<size_t>(j)] > depth[s]) continue;
-                if (RecentlySent(j, static_cast<int>(s))) continue;
+                if (RecentlySent(j, static_cast<int>(s), crowd ? 30.f : 6.f)) continue;
                 const SeenTile& J = tiles_[static_cast<size_t>(j)];
                 bool closer = depth[static_cast<size_t>(j)] < depth[s];
                 bool joins = J.pop >= J.max + J.max / 2 + 5;
