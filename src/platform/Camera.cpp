@@ -8,26 +8,22 @@
 
 namespace ml {
 namespace {
-std::vector<Handle<Camera>>& Cameras() {
-    static std::vector<Handle<Camera>> cameras;
+LiveList<Camera>& Cameras() {
+    static LiveList<Camera> cameras;
     return cameras;
 }
 }  // namespace
 
 Camera* Camera::main() {
-    auto& all = Cameras();
-    all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<Camera>& c) { return !c; }), all.end());
-    for (auto& c : all)
-        if (c->IsActiveAndEnabled()) return c.Get();
-    return all.empty() ? nullptr : all.front().Get();
+    std::vector<Camera*> all = Cameras().Items();
+    for (Camera* c : all)
+        if (c->IsActiveAndEnabled()) return c;
+    return all.empty() ? nullptr : all.front();
 }
 
-void Camera::Awake() { Cameras().push_back(this); }
+void Camera::Awake() { Cameras().Add(this); }
 
-void Camera::OnDestroy() {
-    auto& all = Cameras();
-    all.erase(std::remove(all.begin(), all.end(), Handle<Camera>(this)), all.end());
-}
+void Camera::OnDestroy() { Cameras().Remove(this); }
 
 float Camera::PixelsPerUnit() const {
     return orthographicSize > 0 ? static_cast<float>(Screen::height) / (2.f * orthographicSize) : 1.f;

@@ -9,24 +9,18 @@
 
 namespace ml {
 namespace {
-std::vector<Handle<Canvas>>& Canvases() {
-    static std::vector<Handle<Canvas>> all;
+LiveList<Canvas>& Canvases() {
+    static LiveList<Canvas> all;
     return all;
 }
 }  // namespace
 
-void Canvas::Awake() { Canvases().push_back(this); }
+void Canvas::Awake() { Canvases().Add(this); }
 
-void Canvas::OnDestroy() {
-    auto& all = Canvases();
-    all.erase(std::remove(all.begin(), all.end(), Handle<Canvas>(this)), all.end());
-}
+void Canvas::OnDestroy() { Canvases().Remove(this); }
 
 std::vector<Canvas*> Canvas::All() {
-    auto& all = Canvases();
-    all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<Canvas>& c) { return !c; }), all.end());
-    std::vector<Canvas*> out;
-    for (auto& c : all) out.push_back(c.Get());
+    std::vector<Canvas*> out = Canvases().Items();
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }

@@ -110,6 +110,33 @@ private:
     ObjectId id_{};
 };
 
+// The live components of one kind in the order they registered (cameras, canvases): added in
+// Awake, removed in OnDestroy; entries whose target has gone are dropped when listed.
+template <class T>
+class LiveList {
+public:
+    void Add(T* item) { items_.push_back(Handle<T>(item)); }
+    void Remove(T* item) {
+        Handle<T> h(item);
+        for (auto it = items_.begin(); it != items_.end();)
+            it = (*it == h) ? items_.erase(it) : it + 1;
+    }
+    std::vector<T*> Items() {
+        std::vector<T*> out;
+        size_t kept = 0;
+        for (auto& h : items_)
+            if (T* t = h.Get()) {
+                out.push_back(t);
+                items_[kept++] = h;
+            }
+        items_.resize(kept);
+        return out;
+    }
+
+private:
+    std::vector<Handle<T>> items_;
+};
+
 }  // namespace ml
 
 template <class T>
