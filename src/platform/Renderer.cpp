@@ -371,7 +371,10 @@ void SceneRenderer::DrawLabel(const Label* label, const Affine2D& m) {
     float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
     float boxW = r.width * kx, boxH = r.height * ky;
     int px = int(std::lround(label->fontSize * ky));
-    if (px < 1) return;
+    // Below this size text is a smudge nobody can read (the population numbers of a whole
+    // country's counties seen at once): skipping it keeps big maps smooth.
+    constexpr int kSmallestReadablePixels = 5;
+    if (px < kSmallestReadablePixels) return;
     float maxWidth = label->wrap ? boxW : 0;
     const TextLayout* layout = &Text::Layout(label->text, px, label->bold, maxWidth);
     if (label->shrinkToFit) {

@@ -142,6 +142,12 @@ AI_BATTLES = [
          starts={'Red': [('United States', 20)], 'Green': [('China', 20)], 'Blue': [('Brazil', 20)],
                  'Yellow': [('Russia', 20)], 'Purple': [('Nigeria', 20)], 'Orange': [('Australia', 20)]},
          neutral=0.4, description='Six teams, the whole world.'),
+    dict(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=9,
+         starts={'Red': [('Los Angeles County, California', 30)], 'Green': [('Cook County, Illinois', 30)],
+                 'Blue': [('Harris County, Texas', 30)], 'Yellow': [('Miami-Dade County, Florida', 30)],
+                 'Purple': [('King County, Washington', 30)], 'Orange': [('Suffolk County, Massachusetts', 30)],
+                 'Brown': [('Denver County, Colorado', 30)], 'Gray': [('Fulton County, Georgia', 30)]},
+         neutral=0.3, description='Eight teams and three thousand counties.'),
 ]
 
 
