@@ -51,7 +51,7 @@ void MenuManager::Start() {
             if (b) b->interactable = false;
     // 4. the dropdown shows the language in use
     if (ml::Dropdown* d = languageDropdown.Get())
-        if (int i = LanguageIndex(MyPlayerPrefs::GetString(kLanguage)); i >= 0) d->SetValueWithoutNotify(i);
+        if (int i = LanguageIndex(MyPlayerPrefs::GetString(kLanguage)); i >= 0) d->SetValue(i);  // as a pick would
     // 5
     ml::Time::timeScale = 1;
     ml::Application::targetFrameRate = 60;
