@@ -104,8 +104,6 @@ public:
                     bool includeNeutral);
     static float CalculateDifficultyDelay(int difficulty);
 
-    // Whether the tile plays for the match (false for menu tiles).
-    bool IsMatchTile() const { return !isMenu; }
     // The match's player team (Red when no match runs).
     static Team MatchPlayerTeam();
 
