@@ -495,13 +495,23 @@ bool Collider2D::OverlapPoint(Vector2 world) const {
     return gameObject() && PointInShape(World::Detached(this), p, true);
 }
 
+namespace {
+// One counter for every collider, so a stamp never repeats on another collider's outlines.
+uint64_t NextPathsVersion() {
+    static uint64_t latest = 0;
+    return ++latest;
+}
+}  // namespace
+
 void PolygonCollider2D::SetPaths(std::vector<std::vector<Vector2>> outlines) {
     paths_ = std::move(outlines);
+    pathsVersion_ = NextPathsVersion();
     if (body_) TheWorld().MarkLocalChanged(body_);
 }
 
 void PolygonCollider2D::ReadFields(FieldReader& reader) {
     reader.Read("paths", paths_);
+    pathsVersion_ = NextPathsVersion();
 }
 
 void CircleCollider2D::SetRadius(float radius) {

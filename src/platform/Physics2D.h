@@ -52,11 +52,14 @@ public:
     const std::vector<std::vector<Vector2>>& GetPaths() const { return paths_; }
     // Replaces the outlines; the next query or sync rebuilds the world shape.
     void SetPaths(std::vector<std::vector<Vector2>> outlines);
+    // A stamp that changes whenever the outlines are replaced (sprites drawing them re-mesh).
+    uint64_t GetPathsVersion() const { return pathsVersion_; }
     void ReadFields(class FieldReader& reader) override;
     std::string TypeName() const override { return "PolygonCollider2D"; }
 
 private:
     std::vector<std::vector<Vector2>> paths_;
+    uint64_t pathsVersion_ = 0;
 };
 
 class CircleCollider2D : public ComponentT<CircleCollider2D, Collider2D> {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -39,6 +40,23 @@ Affine2D CameraMatrix(const Camera* cam) {
     Vector3 y = cam->WorldToScreenPoint({0, 1, 0});
     return {x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y};
 }
+
+uint32_t Pack(SDL_Color c) {
+    return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+}
+
+SDL_Color Unpack(uint32_t rgba) {
+    return {Uint8(rgba >> 24), Uint8(rgba >> 16), Uint8(rgba >> 8), Uint8(rgba)};
+}
+
+bool SameView(const Affine2D& a, const Affine2D& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
+// Beyond this many separate regions, or this share of the screen, the land is drawn again in
+// full: the region bookkeeping would cost more than it saves.
+constexpr size_t kMostDirtyRegions = 48;
+constexpr double kMostDirtyShare = 0.6;
 
 float Length(Vector2 v) {
     return std::sqrt(v.x * v.x + v.y * v.y);
@@ -148,6 +166,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
     : renderer_(renderer), verts_(new std::vector<SDL_Vertex>) {}
 
 SceneRenderer::~SceneRenderer() {
+    if (land_.texture) SDL_DestroyTexture(land_.texture);
     for (auto& [k, t] : images_)
         if (t) SDL_DestroyTexture(t);
     Text::ReleaseTextures();
@@ -171,19 +190,34 @@ SDL_Texture* SceneRenderer::LoadImage(const std::string& path) {
 
 void SceneRenderer::PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color) {
     SDL_Color c = ToSdl(color);
-    if (c.a == 0) return;
+    if (c.a == 0 || tris.empty()) return;
+    Begin(nullptr, c.a < 255);
     for (const Vector2& p : tris) verts_->push_back({ToSdlPoint(m.Apply(p)), c, {0, 0}});
 }
 
-void SceneRenderer::Begin(SDL_Texture* texture) {
-    if (texture == batchTexture_) return;
+void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba) {
+    SDL_Color c = Unpack(rgba);
+    if (c.a == 0 || points.empty()) return;
+    Begin(nullptr, c.a < 255);
+    for (const Vector2& p : points) verts_->push_back({{p.x, p.y}, c, {0, 0}});
+}
+
+void SceneRenderer::Begin(SDL_Texture* texture, bool blended) {
+    if (texture) blended = true;  // pictures blend through their texture's own mode
+    if (texture == batchTexture_ && blended == batchBlended_) return;
     Flush();
     batchTexture_ = texture;
+    batchBlended_ = blended;
 }
 
 void SceneRenderer::Flush() {
-    if (!verts_->empty())
-        SDL_RenderGeometry(renderer_, batchTexture_, verts_->data(), int(verts_->size()), nullptr, 0);
+    if (verts_->empty()) return;
+    // Untextured triangles blend by the draw mode. On the software renderer a blended triangle
+    // is filled into a scratch surface and blended over, an opaque one is written in place:
+    // the same pixels for full alpha, at a fraction of the cost.
+    if (!batchTexture_)
+        SDL_SetRenderDrawBlendMode(renderer_, batchBlended_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, batchTexture_, verts_->data(), int(verts_->size()), nullptr, 0);
     verts_->clear();
 }
 
@@ -208,24 +242,13 @@ Affine2D SceneRenderer::CanvasToScreen(const Canvas* canvas) const {
     return cam ? CameraMatrix(cam) * world : world;
 }
 
-void SceneRenderer::DrawFrame() {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clips_.clear();
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    Camera* cam = Camera::main();
-    SDL_Color bg =
-        cam && cam->IsActiveAndEnabled() ? ToSdl(cam->backgroundColor.WithAlpha(1)) : SDL_Color{0, 0, 0, 255};
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer_);
+void SceneRenderer::SetLandCaching(bool on) {
+    cacheLand_ = on;
+    land_.valid = false;
+}
 
-    // World pass: sprites and world canvases together by sorting order.
-    struct WorldItem {
-        int order;
-        size_t seq;
-        const SpriteRenderer* sprite;
-        const Canvas* canvas;
-    };
-    std::vector<WorldItem> world;
+void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) const {
+    // Sprites and world canvases together, by sorting order, ties in hierarchy order.
     for (const GameObject* root : Engine::Get().SceneRoots()) {
         Walk(root, [&](const GameObject* g) {
             for (auto& c : g->Components()) {
@@ -241,9 +264,29 @@ void SceneRenderer::DrawFrame() {
     }
     std::stable_sort(world.begin(), world.end(),
                      [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
-    if (cam && cam->IsActiveAndEnabled()) {
+}
+
+void SceneRenderer::DrawFrame() {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clips_.clear();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    Camera* cam = Camera::main();
+    bool cameraOn = cam && cam->IsActiveAndEnabled();
+    SDL_Color bg = cameraOn ? ToSdl(cam->backgroundColor.WithAlpha(1)) : SDL_Color{0, 0, 0, 255};
+
+    std::vector<WorldItem> world;
+    CollectWorld(world);
+    landStats_ = {};
+    size_t first = 0;  // world items already on screen through the land cache
+    if (cameraOn && cacheLand_) first = DrawLand(world, CameraMatrix(cam), Pack(bg));
+    if (first == 0) {
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(renderer_);
+    }
+    if (cameraOn) {
         Affine2D view = CameraMatrix(cam);
-        for (const WorldItem& item : world) {
+        for (size_t i = first; i < world.size(); ++i) {
+            const WorldItem& item = world[i];
             if (item.sprite)
                 DrawSprite(item.sprite, view);
             else
@@ -262,9 +305,226 @@ void SceneRenderer::DrawFrame() {
     Text::EndFrame();
 }
 
+// ---------------------------------------------------------------- the cached land
+
+bool SceneRenderer::PrepareLandTexture(int width, int height) {
+    if (land_.texture && land_.width == width && land_.height == height) return true;
+    if (land_.texture) SDL_DestroyTexture(land_.texture);
+    land_ = Land{};
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE))
+        return false;
+    // On the software renderer the cache takes the window's own pixel format, so that what is
+    // blended into it comes out exactly as it would on the screen.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (info.flags & SDL_RENDERER_SOFTWARE)
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window)) format = surface->format->format;
+    land_.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!land_.texture) {
+        Log::Warning(std::string("cannot cache the land, drawing it every frame: ") + SDL_GetError());
+        cacheLand_ = false;
+        return false;
+    }
+    SDL_SetTextureBlendMode(land_.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(land_.texture, SDL_ScaleModeNearest);
+    land_.width = width;
+    land_.height = height;
+    return true;
+}
+
+void SceneRenderer::PlaceLandSprite(LandSprite& entry, const Affine2D& view) const {
+    const PolygonSprite* poly = entry.sprite;
+    Affine2D m = view * poly->transform()->LocalToWorldMatrix();
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    auto place = [&](const std::vector<Vector2>& tris, std::vector<Vector2>& out) {
+        out.clear();
+        out.reserve(tris.size());
+        for (const Vector2& p : tris) {
+            SDL_FPoint q = ToSdlPoint(m.Apply(p));
+            out.push_back({q.x, q.y});
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+    };
+    place(poly->FillTriangles(), entry.fillPoints);
+    if (poly->outlineWidth > 0)
+        place(poly->OutlineTriangles(), entry.outlinePoints);
+    else
+        entry.outlinePoints.clear();
+    if (entry.fillPoints.empty() && entry.outlinePoints.empty()) {
+        entry.x0 = entry.y0 = entry.x1 = entry.y1 = 0;
+    } else if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+        entry.x0 = entry.y0 = 0, entry.x1 = land_.width, entry.y1 = land_.height;
+    } else {
+        // A pixel or two of margin: SDL rounds the corners to its own grid.
+        auto clampX = [&](float v) { return int(std::clamp(v, 0.f, float(land_.width))); };
+        auto clampY = [&](float v) { return int(std::clamp(v, 0.f, float(land_.height))); };
+        entry.x0 = clampX(std::floor(x0) - 2), entry.x1 = clampX(std::ceil(x1) + 2);
+        entry.y0 = clampY(std::floor(y0) - 2), entry.y1 = clampY(std::ceil(y1) + 2);
+    }
+}
+
+void SceneRenderer::DrawLandSprite(const LandSprite& entry) {
+    PushPoints(entry.fillPoints, entry.fill);
+    PushPoints(entry.outlinePoints, entry.outline);
+    ++landStats_.spritesDrawn;
+}
+
+namespace {
+
+// Adds a region, merging it with every region it touches.
+template <class Region>
+void AddRegion(std::vector<Region>& regions, Region r) {
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
+    for (size_t i = 0; i < regions.size();) {
+        const Region& o = regions[i];
+        if (r.x0 <= o.x1 && o.x0 <= r.x1 && r.y0 <= o.y1 && o.y0 <= r.y1) {
+            r = {std::min(r.x0, o.x0), std::min(r.y0, o.y0), std::max(r.x1, o.x1), std::max(r.y1, o.y1)};
+            regions.erase(regions.begin() + std::ptrdiff_t(i));
+            i = 0;  // the grown region may now touch one passed over
+        } else {
+            ++i;
+        }
+    }
+    regions.push_back(r);
+}
+
+}  // namespace
+
+bool SceneRenderer::ListDirtyRegions(std::vector<LandSprite>& fresh, std::vector<Region>& dirty) {
+    // Fresh entries carry the sprite and its id only; the rest comes from the last frame's entry
+    // of the same sprite, when there is one. Returns false when the whole land must be drawn.
+    std::vector<LandSprite>& old = land_.sprites;
+    bool sameList = old.size() == fresh.size();
+    for (size_t i = 0; sameList && i < fresh.size(); ++i)
+        sameList = old[i].sprite == fresh[i].sprite && old[i].id == fresh[i].id;
+    std::vector<int> previous(fresh.size(), -1);  // index of the same sprite last frame
+    if (sameList) {
+        for (size_t i = 0; i < fresh.size(); ++i) previous[i] = int(i);
+    } else {
+        std::unordered_map<uint64_t, int> at;
+        at.reserve(old.size());
+        for (size_t i = 0; i < old.size(); ++i) at[old[i].id] = int(i);
+        std::vector<bool> kept(old.size(), false);
+        int last = -1;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            auto it = at.find(fresh[i].id);
+            if (it == at.end() || old[size_t(it->second)].sprite != fresh[i].sprite) continue;
+            if (it->second < last) return false;  // the drawing order changed
+            last = it->second;
+            previous[i] = it->second;
+            kept[size_t(it->second)] = true;
+        }
+        for (size_t i = 0; i < old.size(); ++i)
+            if (!kept[i]) AddRegion(dirty, Region{old[i].x0, old[i].y0, old[i].x1, old[i].y1});
+    }
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        LandSprite& e = fresh[i];
+        const PolygonSprite* poly = e.sprite;
+        uint64_t worldVersion = poly->transform()->GetWorldVersion();
+        uint64_t meshVersion = poly->MeshVersion();
+        uint32_t fill = Pack(ToSdl(poly->color));
+        uint32_t outline = poly->outlineWidth > 0 ? Pack(ToSdl(poly->outlineColor)) : 0;
+        bool placed = previous[i] >= 0;
+        if (placed) {
+            LandSprite& before = old[size_t(previous[i])];
+            if (before.worldVersion == worldVersion && before.meshVersion == meshVersion &&
+                before.fill == fill && before.outline == outline) {
+                e = std::move(before);
+                continue;
+            }
+            AddRegion(dirty, Region{before.x0, before.y0, before.x1, before.y1});
+            bool moved = before.worldVersion != worldVersion || before.meshVersion != meshVersion;
+            e = std::move(before);
+            placed = !moved;
+        }
+        e.worldVersion = worldVersion;
+        e.meshVersion = meshVersion;
+        e.fill = fill;
+        e.outline = outline;
+        if (!placed) PlaceLandSprite(e, land_.view);
+        AddRegion(dirty, Region{e.x0, e.y0, e.x1, e.y1});
+    }
+    double area = 0;
+    for (const Region& r : dirty) area += double(r.x1 - r.x0) * double(r.y1 - r.y0);
+    return dirty.size() <= kMostDirtyRegions && area <= kMostDirtyShare * land_.width * land_.height;
+}
+
+void SceneRenderer::RedrawRegion(const Region& r, uint32_t background) {
+    SDL_Rect rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    SDL_RenderSetClipRect(renderer_, &rect);
+    SDL_Color bg = Unpack(background);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderFillRect(renderer_, &rect);
+    // Every sprite reaching into the region, in drawing order; the clip keeps the rest of the
+    // cache as it was, and inside it each pixel is drawn exactly as in a full pass.
+    for (const LandSprite& e : land_.sprites)
+        if (e.x0 < r.x1 && r.x0 < e.x1 && e.y0 < r.y1 && r.y0 < e.y1) DrawLandSprite(e);
+    Flush();
+    ++landStats_.regions;
+}
+
+size_t SceneRenderer::DrawLand(const std::vector<WorldItem>& world, const Affine2D& view,
+                               uint32_t background) {
+    size_t n = 0;
+    while (n < world.size() && world[n].sprite && dynamic_cast<const PolygonSprite*>(world[n].sprite)) ++n;
+    int width = 0, height = 0;
+    if (n == 0 || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0)
+        return 0;
+    if (!PrepareLandTexture(width, height)) return 0;
+
+    std::vector<LandSprite> fresh(n);
+    for (size_t i = 0; i < n; ++i) {
+        fresh[i].sprite = static_cast<const PolygonSprite*>(world[i].sprite);
+        fresh[i].id = fresh[i].sprite->GetInstanceId().Key();
+    }
+    bool full = !land_.valid || !SameView(land_.view, view) || land_.screenHeight != Screen::height ||
+                land_.background != background;
+    std::vector<Region> dirty;
+    if (!full) full = !ListDirtyRegions(fresh, dirty);
+    if (full) {
+        land_.view = view;
+        land_.screenHeight = Screen::height;
+        land_.background = background;
+        for (LandSprite& e : fresh) {
+            e.worldVersion = e.sprite->transform()->GetWorldVersion();
+            e.meshVersion = e.sprite->MeshVersion();
+            e.fill = Pack(ToSdl(e.sprite->color));
+            e.outline = e.sprite->outlineWidth > 0 ? Pack(ToSdl(e.sprite->outlineColor)) : 0;
+            PlaceLandSprite(e, view);
+        }
+    }
+    land_.sprites = std::move(fresh);
+
+    landStats_.sprites = int(n);
+    if (full || !dirty.empty()) {
+        Flush();
+        SDL_SetRenderTarget(renderer_, land_.texture);
+        if (full) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_Color bg = Unpack(background);
+            SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+            SDL_RenderClear(renderer_);
+            for (const LandSprite& e : land_.sprites) DrawLandSprite(e);
+            Flush();
+            landStats_.redrawn = true;
+        } else {
+            for (const Region& r : dirty) RedrawRegion(r, background);
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        land_.valid = true;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, land_.texture, nullptr, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return n;
+}
+
 void SceneRenderer::DrawSprite(const SpriteRenderer* sprite, const Affine2D& view) {
     Affine2D m = view * sprite->transform()->LocalToWorldMatrix();
-    Begin(nullptr);
     if (auto* poly = dynamic_cast<const PolygonSprite*>(sprite)) {
         PushTriangles(poly->FillTriangles(), m, poly->color);
         if (poly->outlineWidth > 0) PushTriangles(poly->OutlineTriangles(), m, poly->outlineColor);
@@ -380,7 +640,7 @@ void SceneRenderer::DrawImage(const Image* image, const Affine2D& m) {
     }
     SDL_Color c = ToSdl(image->color);
     if (c.a == 0) return;
-    Begin(tex);
+    Begin(tex, c.a < 255);
     for (const Vector2& p : tris) {
         SDL_FPoint uv{(p.x - r.x) / r.width, 1 - (p.y - r.y) / r.height};
         verts_->push_back({ToSdlPoint(m.Apply(p)), c, uv});

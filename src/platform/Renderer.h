@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@ class Canvas;
 class GameObject;
 class Image;
 class Label;
+class PolygonSprite;
 class SpriteRenderer;
 
 // Draws the current scene into an SDL renderer, in this order:
@@ -27,6 +29,13 @@ class SpriteRenderer;
 // Inside a canvas, graphics are drawn in hierarchy order (depth first, children over their
 // parent, later siblings over earlier ones). Inactive objects and disabled components are
 // skipped. Colours are clamped into 0..1 here, never where they are stored.
+//
+// Speed on the software renderer: opaque triangles go to SDL without blending (a blended
+// triangle costs a scratch surface of its size), and the land (the leading run of polygon
+// sprites in drawing order, under everything else) is kept in a texture of its own. Each frame
+// that texture is copied to the screen; only the regions of sprites whose colour, mesh, place or
+// presence changed are drawn again, and all of it when the camera or the screen size changes.
+// The pictures are the same as drawing everything every frame, pixel for pixel.
 class SceneRenderer {
 public:
     explicit SceneRenderer(SDL_Renderer* renderer);
@@ -37,7 +46,58 @@ public:
     // Draws one frame into the back buffer (no present).
     void DrawFrame();
 
+    // Off: the land is drawn straight to the screen every frame (tests compare both ways).
+    void SetLandCaching(bool on);
+    // The cached land must be drawn again in full at the next frame (render targets lost).
+    void InvalidateLand() { land_.valid = false; }
+    // How the last frame drew the land.
+    struct LandStats {
+        int sprites = 0;       // in the cached run (0: not cached)
+        bool redrawn = false;  // drawn again in full
+        int regions = 0;       // regions drawn again, when not in full
+        int spritesDrawn = 0;  // sprite draws into the cache
+    };
+    const LandStats& LastLandStats() const { return landStats_; }
+
 private:
+    struct WorldItem {
+        int order;
+        size_t seq;
+        const SpriteRenderer* sprite;
+        const Canvas* canvas;
+    };
+    // One sprite of the cached land, its mesh already in screen space.
+    struct LandSprite {
+        const PolygonSprite* sprite = nullptr;
+        uint64_t id = 0;
+        uint64_t worldVersion = 0, meshVersion = 0;
+        uint32_t fill = 0, outline = 0;  // RGBA as drawn (clamped and rounded); alpha 0 draws nothing
+        std::vector<Vector2> fillPoints, outlinePoints;  // SDL pixel space
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;              // pixel bounds, empty when x1 <= x0
+    };
+    struct Land {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        bool valid = false;
+        Affine2D view;
+        int screenHeight = 0;
+        uint32_t background = 0;
+        std::vector<LandSprite> sprites;
+    };
+    struct Region {
+        int x0, y0, x1, y1;
+    };
+
+    void CollectWorld(std::vector<WorldItem>& world) const;
+    // Draws the leading run of polygon sprites through the cache and returns its length (0: no
+    // cache, nothing drawn, the caller clears the screen).
+    size_t DrawLand(const std::vector<WorldItem>& world, const Affine2D& view, uint32_t background);
+    bool PrepareLandTexture(int width, int height);
+    void PlaceLandSprite(LandSprite& entry, const Affine2D& view) const;
+    void DrawLandSprite(const LandSprite& entry);
+    bool ListDirtyRegions(std::vector<LandSprite>& fresh, std::vector<Region>& dirty);
+    void RedrawRegion(const Region& r, uint32_t background);
+
     void DrawSprite(const SpriteRenderer* sprite, const Affine2D& worldToScreen);
     void DrawCanvas(const Canvas* canvas);
     void DrawCanvasNode(const GameObject* object, const Canvas* canvas);
@@ -45,9 +105,11 @@ private:
     void DrawLabel(const Label* label, const Affine2D& toScreen);
     // Consecutive triangles with the same texture (or none) go to SDL in one call: a map of a
     // few thousand regions is then a handful of draw calls.
-    void Begin(SDL_Texture* texture);
+    // Opaque untextured triangles are drawn without blending, so batches also split there.
+    void Begin(SDL_Texture* texture, bool blended = true);
     void Flush();
     void PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color);
+    void PushPoints(const std::vector<Vector2>& points, uint32_t rgba);
     SDL_Texture* LoadImage(const std::string& path);
     Affine2D CanvasToScreen(const Canvas* canvas) const;
 
@@ -59,6 +121,10 @@ private:
     SDL_Renderer* renderer_;
     std::vector<SDL_Vertex>* verts_;
     SDL_Texture* batchTexture_ = nullptr;
+    bool batchBlended_ = true;
+    bool cacheLand_ = true;
+    Land land_;
+    LandStats landStats_;
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
     std::unordered_map<std::string, SDL_Texture*> images_;
 };

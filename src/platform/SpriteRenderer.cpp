@@ -5,6 +5,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
+#include "platform/Transform.h"
 #include "platform/Triangulate.h"
 
 namespace ml {
@@ -15,18 +16,45 @@ const std::vector<std::vector<Vector2>>& PolygonSprite::ActivePaths() const {
     return paths;
 }
 
-void PolygonSprite::Rebuild() const {
-    const auto& source = ActivePaths();
-    // The outline width is in world units; the mesh is in local ones.
+float PolygonSprite::LocalOutlineWidth() const {
+    // The outline width is in world units; the mesh is in local ones. The scale is looked up
+    // again only when the transform (or one above it) has moved since.
+    Transform* t = transform();
+    uint64_t version = t ? t->GetWorldVersion() : 0;
+    if (outlineWidth == widthSource_ && version == widthTransformVersion_) return localWidth_;
     float localWidth = outlineWidth;
-    if (transform()) {
-        Vector3 s = transform()->GetLossyScale();
+    if (t) {
+        Vector3 s = t->GetLossyScale();
         float k = (std::fabs(s.x) + std::fabs(s.y)) / 2;
         if (k > 1e-6f) localWidth = outlineWidth / k;
     }
-    if (source == meshSource_ && localWidth == meshOutlineWidth_) return;
-    meshSource_ = source;
+    widthSource_ = outlineWidth;
+    widthTransformVersion_ = version;
+    localWidth_ = localWidth;
+    return localWidth;
+}
+
+void PolygonSprite::Rebuild() const {
+    float localWidth = LocalOutlineWidth();
+    const auto* collider = paths.empty() ? GetComponent<PolygonCollider2D>() : nullptr;
+    bool fromOwn = collider == nullptr;
+    if (meshBuilt_ && localWidth == meshOutlineWidth_ && fromOwn == meshFromOwnPaths_) {
+        if (fromOwn && paths == meshSource_) return;
+        if (!fromOwn && collider == meshCollider_ && collider->GetPathsVersion() == meshColliderVersion_)
+            return;
+    }
+    const auto& source = fromOwn ? paths : collider->GetPaths();
+    meshBuilt_ = true;
+    meshFromOwnPaths_ = fromOwn;
+    if (fromOwn)
+        meshSource_ = paths;
+    else
+        meshSource_.clear();
+    meshCollider_ = collider;
+    meshColliderVersion_ = collider ? collider->GetPathsVersion() : 0;
     meshOutlineWidth_ = localWidth;
+    static uint64_t latestMeshVersion = 0;  // shared, so no two meshes ever carry one stamp
+    meshVersion_ = ++latestMeshVersion;
     fill_.clear();
     outline_.clear();
     for (const auto& path : source) {
@@ -37,6 +65,11 @@ void PolygonSprite::Rebuild() const {
             outline_.insert(outline_.end(), o.begin(), o.end());
         }
     }
+}
+
+uint64_t PolygonSprite::MeshVersion() const {
+    Rebuild();
+    return meshVersion_;
 }
 
 const std::vector<Vector2>& PolygonSprite::FillTriangles() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,29 @@ public:
     const std::vector<Vector2>& OutlineTriangles() const;
     // The outlines in use: own paths, else the collider's.
     const std::vector<std::vector<Vector2>>& ActivePaths() const;
+    // Brings the mesh up to date and returns a stamp that changes each time it is rebuilt, so a
+    // drawer can keep the mesh transformed and redo it only when this or the transform changes.
+    uint64_t MeshVersion() const;
 
     void ReadFields(FieldReader& reader) override;
     std::string TypeName() const override { return "PolygonSprite"; }
 
 private:
     void Rebuild() const;
+    float LocalOutlineWidth() const;
+    // What the mesh was built from. Own paths are compared by value (they are few and anyone
+    // may edit them); the collider's are known by its stamp, so a map of thousands of regions
+    // costs nothing per frame.
+    mutable bool meshBuilt_ = false;
+    mutable bool meshFromOwnPaths_ = false;
     mutable std::vector<std::vector<Vector2>> meshSource_;
-    mutable float meshOutlineWidth_ = -1;
+    mutable const void* meshCollider_ = nullptr;
+    mutable uint64_t meshColliderVersion_ = 0;
+    mutable float meshOutlineWidth_ = -1;  // the outline width in local units
+    mutable float widthSource_ = -1;       // outlineWidth and the transform stamp it was scaled at
+    mutable uint64_t widthTransformVersion_ = 0;
+    mutable float localWidth_ = 0;
+    mutable uint64_t meshVersion_ = 0;
     mutable std::vector<Vector2> fill_, outline_;
 };
 

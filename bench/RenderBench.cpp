@@ -1,0 +1,238 @@
+// What drawing costs on SDL's software renderer (the offscreen video driver) at 1920x1080: the
+// scene renderer's draw plus the present, per frame, for the main menu, the campaign maps, the
+// biggest layout at the start of its AI battle and the same battle once it is in full swing.
+// The frames run as in the game (the simulation moves between them, tiles change colour, numbers
+// change); only the render phase is timed. The reference is the least a frame can cost on this
+// renderer, measured in the same run: clearing and presenting an empty frame.
+//
+// `RenderBench --screenshots DIR` instead saves seeded screenshots of the same scenes (every frame
+// drawn on the way), so that pictures from two builds can be compared pixel by pixel with
+// marchlands-image-diff.
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchStats.h"
+#include "maps/MapManager.h"
+#include "match/Node.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/sdl/SdlBackend.h"
+#include "scenes/GameScenes.h"
+#include "scenes/GameSetup.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr double kStep = 1.0 / 60;
+
+// The SDL back end with its render phase timed; drawing can be switched off to fast-forward.
+class TimedBackend : public ml::Backend {
+public:
+    explicit TimedBackend(std::unique_ptr<ml::SdlBackend> inner) : inner_(std::move(inner)) {}
+    void PollEvents() override { inner_->PollEvents(); }
+    void Render() override {
+        if (!draw) return;
+        auto t0 = bench::Clock::now();
+        inner_->Render();
+        if (samples) samples->Add(bench::Seconds(bench::Clock::now() - t0) * 1e3);
+    }
+    double Now() const override { return inner_->Now(); }
+    void SleepFor(double seconds) override { inner_->SleepFor(seconds); }
+    bool SaveScreenshot(const std::string& path) override { return inner_->SaveScreenshot(path); }
+    bool IsHeadless() const override { return false; }
+    SDL_Renderer* Renderer() const { return inner_->Renderer(); }
+
+    bool draw = true;
+    bench::Samples* samples = nullptr;
+
+private:
+    std::unique_ptr<ml::SdlBackend> inner_;
+};
+
+TimedBackend* backend = nullptr;
+
+// Milliseconds of render phase over `frames` game frames.
+bench::Samples MeasureFrames(int frames) {
+    bench::Samples s;
+    backend->samples = &s;
+    for (int f = 0; f < frames; ++f) ml::Engine::Get().Tick(kStep);
+    backend->samples = nullptr;
+    return s;
+}
+
+void Warm(int frames) {
+    for (int f = 0; f < frames; ++f) ml::Engine::Get().Tick(kStep);
+}
+
+// Milliseconds per empty frame: a clear and a present.
+bench::Samples EmptyFrames(int frames) {
+    SDL_Renderer* r = backend->Renderer();
+    bench::Samples ms;
+    for (int f = 0; f < frames; ++f) {
+        auto t0 = bench::Clock::now();
+        SDL_SetRenderDrawColor(r, 20, 23, 31, 255);
+        SDL_RenderClear(r);
+        SDL_RenderPresent(r);
+        ms.Add(bench::Seconds(bench::Clock::now() - t0) * 1e3);
+    }
+    return ms;
+}
+
+size_t Units() {
+    return Node::instance ? Node::instance->movingPopulations.size() : 0;
+}
+
+struct Row {
+    std::string name;
+    bench::Samples samples;
+};
+
+void Report(const Row& row, double reference) {
+    row.samples.Print(row.name.c_str(), "ms");
+    std::printf("  %-28s %.1fx the empty frame, %.0f%% of a 16.7 ms frame\n", "",
+                row.samples.Median() / reference, row.samples.Median() / 16.667 * 100);
+}
+
+// One picture per scene, each after a fixed number of drawn frames from a fixed seed.
+bool SaveScreenshots(const std::filesystem::path& dir) {
+    struct Shot {
+        const char* file;
+        int category, level, frames;
+    };
+    const Shot shots[] = {{"menu.png", -1, 0, 60},
+                          {"pacific-coast.png", 0, 1, 60},
+                          {"known-world.png", 0, 25, 30},
+                          {"counties-start.png", 2, 5, 3},
+                          {"counties-at-war.png", 2, 5, 600}};
+    std::filesystem::create_directories(dir);
+    bool ok = true;
+    for (const Shot& shot : shots) {
+        ml::Random::InitState(7);
+        if (shot.category < 0)
+            GameScenes::Boot();
+        else
+            GameScenes::BootToMatch(shot.category, shot.level);
+        Warm(shot.frames);
+        std::string path = (dir / shot.file).string();
+        bool saved = backend->SaveScreenshot(path);
+        std::printf("%s %s\n", saved ? "saved" : "FAILED", path.c_str());
+        ok = ok && saved;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string screenshotDir;
+    if (argc == 3 && std::string(argv[1]) == "--screenshots") {
+        screenshotDir = argv[2];
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: RenderBench [--screenshots DIR]\n");
+        return 2;
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ConfigureGamePlatform();
+    auto dir = std::filesystem::temp_directory_path() / "marchlands-render-bench-data";
+    std::filesystem::create_directories(dir);
+    setenv("MARCHLANDS_DATA_DIR", dir.c_str(), 1);
+    ml::Log::BeginCapture();  // the scenes' log lines are not the point here
+
+    ml::SdlBackendOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.hidden = true;
+    options.audio = false;
+    auto sdl = ml::SdlBackend::Create(options);
+    if (!sdl) {
+        std::fprintf(stderr, "no SDL window on the offscreen driver\n");
+        return 1;
+    }
+    auto timed = std::make_unique<TimedBackend>(std::move(sdl));
+    backend = timed.get();
+    ml::Engine& engine = ml::Engine::Get();
+    engine.SetBackend(std::move(timed));
+    GameScenes::RegisterAll();
+    if (!screenshotDir.empty()) {
+        bool ok = SaveScreenshots(screenshotDir);
+        ml::Log::EndCapture();
+        engine.Shutdown();
+        std::filesystem::remove_all(dir);
+        return ok ? 0 : 1;
+    }
+
+    std::printf("draw + present per frame, software renderer, %dx%d\n", kWidth, kHeight);
+    std::vector<Row> rows;
+    bench::Samples empty = EmptyFrames(200);
+
+    ml::Random::InitState(7);
+    GameScenes::Boot();
+    Warm(30);
+    rows.push_back({"main menu", MeasureFrames(120)});
+
+    GameScenes::BootToMatch(0, 1);
+    Warm(30);
+    rows.push_back({"Pacific Coast (0:1)", MeasureFrames(120)});
+
+    // Every campaign map, a short run each: the slowest one matters.
+    bench::Samples campaignMedians;
+    std::string slowestName;
+    double slowest = 0;
+    int campaignLevels = int(MapManager::systemMaps[0].size());
+    for (int level = 0; level < campaignLevels; ++level) {
+        GameScenes::BootToMatch(0, level);
+        Warm(10);
+        double median = MeasureFrames(30).Median();
+        campaignMedians.Add(median);
+        if (median > slowest) slowest = median, slowestName = "campaign 0:" + std::to_string(level);
+    }
+
+    ml::Random::InitState(7);
+    GameScenes::BootToMatch(2, 5);
+    Warm(3);
+    rows.push_back({"US Counties at start (2:5)", MeasureFrames(60)});
+
+    // Let the battle get going without drawing, then draw its busiest stretch.
+    backend->draw = false;
+    size_t peak = 0;
+    int peakFrame = 0;
+    for (int f = 0; f < 60 * 40; ++f) {
+        engine.Tick(kStep);
+        if (Units() > peak) peak = Units(), peakFrame = f;
+        if (f > peakFrame + 60 * 5) break;  // past the peak for five seconds
+    }
+    backend->draw = true;
+    ml::Random::InitState(7);
+    GameScenes::BootToMatch(2, 5);
+    backend->draw = false;
+    Warm(peakFrame - 30);
+    backend->draw = true;
+    size_t unitsBefore = Units();
+    Row battle{"Counties at War, peak", MeasureFrames(60)};
+    size_t unitsAfter = Units();
+    rows.push_back(battle);
+
+    std::printf("\n");
+    empty.Print("empty frame (reference)", "ms");
+    double reference = empty.Median();
+    for (const Row& row : rows) Report(row, reference);
+    std::printf("  %-28s %zu to %zu units in flight (peak %zu at frame %d)\n", "", unitsBefore, unitsAfter,
+                peak, peakFrame);
+    campaignMedians.Print("campaign maps, medians", "ms");
+    std::printf("  %-28s slowest %s: %.3f ms, %.1fx the empty frame\n", "", slowestName.c_str(), slowest,
+                slowest / reference);
+    ml::Log::EndCapture();
+    engine.Shutdown();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
