@@ -5,12 +5,14 @@
 // change); only the render phase is timed. The reference is the least a frame can cost on this
 // renderer, measured in the same run: clearing and presenting an empty frame.
 //
+// `--battle-frames N` draws N frames of the busy battle instead of 60 (for a profiler).
 // `RenderBench --screenshots DIR` instead saves seeded screenshots of the same scenes (every frame
 // drawn on the way), so that pictures from two builds can be compared pixel by pixel with
 // marchlands-image-diff.
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Time.h"
 #include "platform/sdl/SdlBackend.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameSetup.h"
@@ -134,10 +137,13 @@ bool SaveScreenshots(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     std::string screenshotDir;
+    int battleFrames = 60;
     if (argc == 3 && std::string(argv[1]) == "--screenshots") {
         screenshotDir = argv[2];
+    } else if (argc == 3 && std::string(argv[1]) == "--battle-frames") {
+        battleFrames = std::max(1, std::atoi(argv[2]));  // more of the busy battle (profiling)
     } else if (argc != 1) {
-        std::fprintf(stderr, "usage: RenderBench [--screenshots DIR]\n");
+        std::fprintf(stderr, "usage: RenderBench [--screenshots DIR | --battle-frames N]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -202,23 +208,21 @@ int main(int argc, char** argv) {
     Warm(3);
     rows.push_back({"US Counties at start (2:5)", MeasureFrames(60)});
 
-    // Let the battle get going without drawing, then draw its busiest stretch.
+    // Let the battle get going without drawing, at eight times the speed, until the number of
+    // units in flight has stopped growing for a while; then draw there at the normal speed.
     backend->draw = false;
+    ml::Time::timeScale = 8;
     size_t peak = 0;
     int peakFrame = 0;
-    for (int f = 0; f < 60 * 40; ++f) {
+    for (int f = 0; f < 60 * 240 && f < peakFrame + 60 * 4; ++f) {
         engine.Tick(kStep);
         if (Units() > peak) peak = Units(), peakFrame = f;
-        if (f > peakFrame + 60 * 5) break;  // past the peak for five seconds
     }
+    ml::Time::timeScale = 1;
     backend->draw = true;
-    ml::Random::InitState(7);
-    GameScenes::BootToMatch(2, 5);
-    backend->draw = false;
-    Warm(peakFrame - 30);
-    backend->draw = true;
+    Warm(5);
     size_t unitsBefore = Units();
-    Row battle{"Counties at War, peak", MeasureFrames(60)};
+    Row battle{"Counties at War, peak", MeasureFrames(battleFrames)};
     size_t unitsAfter = Units();
     rows.push_back(battle);
 
@@ -226,8 +230,8 @@ int main(int argc, char** argv) {
     empty.Print("empty frame (reference)", "ms");
     double reference = empty.Median();
     for (const Row& row : rows) Report(row, reference);
-    std::printf("  %-28s %zu to %zu units in flight (peak %zu at frame %d)\n", "", unitsBefore, unitsAfter,
-                peak, peakFrame);
+    std::printf("  %-28s %zu to %zu units in flight (peak %zu after %d frames at 8x)\n", "", unitsBefore,
+                unitsAfter, peak, peakFrame);
     campaignMedians.Print("campaign maps, medians", "ms");
     std::printf("  %-28s slowest %s: %.3f ms, %.1fx the empty frame\n", "", slowestName.c_str(), slowest,
                 slowest / reference);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/Camera.h"
@@ -56,6 +57,12 @@ bool SameView(const Affine2D& a, const Affine2D& b) {
 // Beyond this many separate regions, or this share of the screen, the land is drawn again in
 // full: the region bookkeeping would cost more than it saves.
 constexpr size_t kMostDirtyRegions = 48;
+
+// A triangle is drawn in bands of this many rows once its bounding box is this many pixels and
+// this many times its own area.
+constexpr int kBandRows = 24;
+constexpr float kBandedTriangleBox = 16384;
+constexpr float kBandedTriangleWaste = 4;
 constexpr double kMostDirtyShare = 0.6;
 
 float Length(Vector2 v) {
@@ -160,13 +167,30 @@ std::vector<Vector2> RadialFill(const std::vector<Vector2>& shape, Vector2 centr
     return tris;
 }
 
+// The n + 1 unit directions of a circle cut into n segments (the last is the first again, as
+// computed), kept per segment count: units are drawn by the thousand each frame.
+const std::vector<Vector2>& CircleDirections(int n) {
+    static std::unordered_map<int, std::vector<Vector2>> tables;
+    std::vector<Vector2>& t = tables[n];
+    if (t.empty())
+        for (int i = 0; i <= n; ++i) {
+            float a = 2 * kPi * float(i) / float(n);
+            t.push_back({std::cos(a), std::sin(a)});
+        }
+    return t;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), verts_(new std::vector<SDL_Vertex>) {}
+    : renderer_(renderer), verts_(new std::vector<SDL_Vertex>) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 SceneRenderer::~SceneRenderer() {
     if (land_.texture) SDL_DestroyTexture(land_.texture);
+    if (scratch_) SDL_DestroyTexture(scratch_);
     for (auto& [k, t] : images_)
         if (t) SDL_DestroyTexture(t);
     Text::ReleaseTextures();
@@ -188,11 +212,82 @@ SDL_Texture* SceneRenderer::LoadImage(const std::string& path) {
     return texture;
 }
 
-void SceneRenderer::PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color) {
+void SceneRenderer::PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color,
+                                  bool disjoint) {
     SDL_Color c = ToSdl(color);
     if (c.a == 0 || tris.empty()) return;
+    bool asOnePiece = disjoint && software_ && c.a < 255;
+    if (asOnePiece) Flush();
     Begin(nullptr, c.a < 255);
     for (const Vector2& p : tris) verts_->push_back({ToSdlPoint(m.Apply(p)), c, {0, 0}});
+    if (asOnePiece) FlushDisjointBlended();
+}
+
+bool SceneRenderer::PrepareScratch(int width, int height) {
+    if (scratch_ && scratchWidth_ >= width && scratchHeight_ >= height) return true;
+    if (scratch_) SDL_DestroyTexture(scratch_);
+    scratchWidth_ = std::max(width, scratchWidth_);
+    scratchHeight_ = std::max(height, scratchHeight_);
+    // The format SDL itself fills a blended triangle into: the target's own when it has
+    // alpha, else 32-bit ARGB.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window))
+            if (surface->format->Amask) format = surface->format->format;
+    scratch_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, scratchWidth_, scratchHeight_);
+    if (!scratch_) {
+        scratchWidth_ = scratchHeight_ = 0;
+        return false;
+    }
+    SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+void SceneRenderer::FlushDisjointBlended() {
+    int width = 0, height = 0;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (target)
+        SDL_QueryTexture(target, nullptr, nullptr, &width, &height);
+    else
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (verts_->empty() || width <= 0 || height <= 0 || !PrepareScratch(width, height)) {
+        Flush();
+        return;
+    }
+    // The pixels the triangles can reach, within the target and the clip in force.
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const SDL_Vertex& v : *verts_) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+        Flush();
+        return;
+    }
+    SDL_Rect area{int(std::clamp(std::floor(x0) - 1, 0.f, float(width))),
+                  int(std::clamp(std::floor(y0) - 1, 0.f, float(height))), 0, 0};
+    area.w = int(std::clamp(std::ceil(x1) + 2, 0.f, float(width))) - area.x;
+    area.h = int(std::clamp(std::ceil(y1) + 2, 0.f, float(height))) - area.y;
+    SDL_Rect clip;
+    bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    if (clipped) {
+        SDL_RenderGetClipRect(renderer_, &clip);
+        if (!SDL_IntersectRect(&area, &clip, &area)) area.w = 0;
+    }
+    if (area.w <= 0 || area.h <= 0) {
+        verts_->clear();
+        return;
+    }
+    SDL_SetRenderTarget(renderer_, scratch_);
+    SDL_RenderSetClipRect(renderer_, &area);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderFillRect(renderer_, &area);
+    SubmitUntextured(verts_->data(), verts_->size());
+    verts_->clear();
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    SDL_RenderCopy(renderer_, scratch_, &area, &area);
 }
 
 void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba) {
@@ -217,8 +312,84 @@ void SceneRenderer::Flush() {
     // the same pixels for full alpha, at a fraction of the cost.
     if (!batchTexture_)
         SDL_SetRenderDrawBlendMode(renderer_, batchBlended_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_RenderGeometry(renderer_, batchTexture_, verts_->data(), int(verts_->size()), nullptr, 0);
+    if (batchTexture_)
+        SDL_RenderGeometry(renderer_, batchTexture_, verts_->data(), int(verts_->size()), nullptr, 0);
+    else
+        SubmitUntextured(verts_->data(), verts_->size());
     verts_->clear();
+}
+
+void SceneRenderer::SubmitUntextured(const SDL_Vertex* v, size_t count) {
+    if (!software_) {
+        SDL_RenderGeometry(renderer_, nullptr, v, int(count), nullptr, 0);
+        return;
+    }
+    // The software rasterizer tests every pixel of a triangle's bounding box (and blends a
+    // scratch surface that size): a long thin triangle across a big shape, as a fan of a
+    // rounded panel has dozens of, costs the whole panel each time. Such a triangle is sent
+    // once per band of rows, clipped to where it lies in that band. The clip only narrows
+    // what SDL looks at; every pixel it touches comes out as without it.
+    size_t runStart = 0;
+    SDL_Rect clip{};
+    bool clipped = false, clipRead = false;
+    for (size_t t = 0; t + 3 <= count; t += 3) {
+        const SDL_FPoint& a = v[t].position;
+        const SDL_FPoint& b = v[t + 1].position;
+        const SDL_FPoint& c = v[t + 2].position;
+        float w = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
+        float h = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
+        float area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+        if (!(w * h > kBandedTriangleBox && w * h > kBandedTriangleWaste * area && h > 2 * kBandRows))
+            continue;
+        if (t > runStart) SDL_RenderGeometry(renderer_, nullptr, v + runStart, int(t - runStart), nullptr, 0);
+        runStart = t + 3;
+        if (!clipRead) {
+            clipped = SDL_RenderIsClipEnabled(renderer_);
+            if (clipped) SDL_RenderGetClipRect(renderer_, &clip);
+            clipRead = true;
+        }
+        SubmitBanded(v + t, clipped ? &clip : nullptr);
+        SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    }
+    if (count > runStart)
+        SDL_RenderGeometry(renderer_, nullptr, v + runStart, int(count - runStart), nullptr, 0);
+}
+
+void SceneRenderer::SubmitBanded(const SDL_Vertex* tri, const SDL_Rect* clip) {
+    const SDL_FPoint p[3] = {tri[0].position, tri[1].position, tri[2].position};
+    float top = std::min({p[0].y, p[1].y, p[2].y});
+    float bottom = std::max({p[0].y, p[1].y, p[2].y});
+    if (!std::isfinite(top) || !std::isfinite(bottom)) return;
+    // The x extent of the triangle between two heights: its corners in that span and where its
+    // edges cross the span's ends.
+    auto extent = [&](float ya, float yb, float& x0, float& x1) {
+        x0 = INFINITY, x1 = -INFINITY;
+        for (int i = 0; i < 3; ++i) {
+            const SDL_FPoint& a = p[i];
+            const SDL_FPoint& b = p[(i + 1) % 3];
+            if (a.y >= ya && a.y <= yb) x0 = std::min(x0, a.x), x1 = std::max(x1, a.x);
+            for (float y : {ya, yb})
+                if ((a.y < y && b.y > y) || (a.y > y && b.y < y)) {
+                    float x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                }
+        }
+        return x0 <= x1;
+    };
+    // Rows partition the bands, so no pixel is drawn twice; margins of two pixels cover SDL
+    // snapping the corners to its own grid.
+    int first = int(std::floor(top)) - 2, last = int(std::ceil(bottom)) + 2;
+    for (int y = first; y < last; y += kBandRows) {
+        int y1 = std::min(y + kBandRows, last);
+        float x0, x1;
+        if (!extent(float(y - 2), float(y1 + 2), x0, x1)) continue;
+        SDL_Rect r{int(std::floor(x0)) - 2, y, 0, y1 - y};
+        r.w = int(std::ceil(x1)) + 2 - r.x;
+        if (clip && !SDL_IntersectRect(&r, clip, &r)) continue;
+        if (r.w <= 0 || r.h <= 0) continue;
+        SDL_RenderSetClipRect(renderer_, &r);
+        SDL_RenderGeometry(renderer_, nullptr, tri, 3, nullptr, 0);
+    }
 }
 
 void SceneRenderer::ApplyClip() {
@@ -247,21 +418,58 @@ void SceneRenderer::SetLandCaching(bool on) {
     land_.valid = false;
 }
 
+namespace {
+
+// Depth-first walk of active objects in hierarchy order, gathering world sprites and the world
+// canvases that have no canvas above them.
+enum class DrawKind { None, Sprite, Canvas };
+
+// What a component type draws, found once per type: a scene walk meets tens of thousands of
+// components a frame, and a failed dynamic_cast costs a walk of the class tree each time.
+DrawKind KindOf(const Component* c) {
+    static std::unordered_map<const std::type_info*, DrawKind> kinds;
+    const std::type_info* type = &typeid(*c);
+    auto it = kinds.find(type);
+    if (it != kinds.end()) return it->second;
+    DrawKind kind = dynamic_cast<const SpriteRenderer*>(c) ? DrawKind::Sprite
+                    : dynamic_cast<const Canvas*>(c)       ? DrawKind::Canvas
+                                                           : DrawKind::None;
+    kinds.emplace(type, kind);
+    return kind;
+}
+
+template <class Item>
+void CollectFrom(const GameObject* g, bool canvasAbove, std::vector<Item>& world) {
+    if (!g || g->IsDestroyed() || !g->activeSelf()) return;
+    bool canvasHere = false;
+    for (auto& c : g->Components()) {
+        if (c->IsDestroyed()) continue;
+        switch (KindOf(c.get())) {
+            case DrawKind::Sprite: {
+                auto* s = static_cast<const SpriteRenderer*>(c.get());
+                if (s->enabled) world.push_back({s->sortingOrder, world.size(), s, nullptr});
+                break;
+            }
+            case DrawKind::Canvas: {
+                auto* cv = static_cast<const Canvas*>(c.get());
+                canvasHere = true;
+                if (cv->enabled && cv->IsWorldSpace() && !canvasAbove)
+                    world.push_back({cv->sortingOrder, world.size(), nullptr, cv});
+                break;
+            }
+            case DrawKind::None:
+                break;
+        }
+    }
+    for (Transform* child : g->transform().Children())
+        CollectFrom(child->GetGameObject(), canvasAbove || canvasHere, world);
+}
+
+}  // namespace
+
 void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) const {
     // Sprites and world canvases together, by sorting order, ties in hierarchy order.
-    for (const GameObject* root : Engine::Get().SceneRoots()) {
-        Walk(root, [&](const GameObject* g) {
-            for (auto& c : g->Components()) {
-                if (c->IsDestroyed() || !c->enabled) continue;
-                if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
-                    world.push_back({s->sortingOrder, world.size(), s, nullptr});
-                } else if (auto* cv = dynamic_cast<const Canvas*>(c.get())) {
-                    if (cv->IsWorldSpace() && !HasCanvasAbove(cv))
-                        world.push_back({cv->sortingOrder, world.size(), nullptr, cv});
-                }
-            }
-        });
-    }
+    for (const GameObject* root : Engine::Get().SceneRoots()) CollectFrom(root, false, world);
     std::stable_sort(world.begin(), world.end(),
                      [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
 }
@@ -534,17 +742,20 @@ void SceneRenderer::DrawSprite(const SpriteRenderer* sprite, const Affine2D& vie
         if (px < 0.25f) return;
         int n = std::clamp(int(px * 0.6f), 12, 128);
         float ring = std::clamp(circle->outlineWidth, 0.f, r);
-        std::vector<Vector2> fill, outline;
+        const std::vector<Vector2>& rim = CircleDirections(n);
+        std::vector<Vector2>& fill = circleFill_;
+        std::vector<Vector2>& outline = circleOutline_;
+        fill.clear();
+        outline.clear();
         for (int i = 0; i < n; ++i) {
-            float a0 = 2 * kPi * float(i) / float(n), a1 = 2 * kPi * float(i + 1) / float(n);
-            Vector2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
+            Vector2 d0 = rim[size_t(i)], d1 = rim[size_t(i) + 1];
             float inner = r - ring;
             fill.insert(fill.end(), {{0, 0}, d0 * inner, d1 * inner});
             if (ring > 0)
                 outline.insert(outline.end(), {d0 * inner, d0 * r, d1 * r, d0 * inner, d1 * r, d1 * inner});
         }
-        PushTriangles(fill, m, circle->color);
-        PushTriangles(outline, m, circle->outlineColor);
+        PushTriangles(fill, m, circle->color, true);
+        PushTriangles(outline, m, circle->outlineColor, true);
     } else if (auto* img = dynamic_cast<const ImageSprite*>(sprite)) {
         SDL_Texture* tex = img->image.empty() ? nullptr : LoadImage(img->image);
         if (!tex) return;
@@ -640,7 +851,11 @@ void SceneRenderer::DrawImage(const Image* image, const Affine2D& m) {
     }
     SDL_Color c = ToSdl(image->color);
     if (c.a == 0) return;
-    Begin(tex, c.a < 255);
+    if (!tex) {  // a plain shape: a fan or pie of one convex outline, so its triangles are disjoint
+        PushTriangles(tris, m, image->color, true);
+        return;
+    }
+    Begin(tex);
     for (const Vector2& p : tris) {
         SDL_FPoint uv{(p.x - r.x) / r.width, 1 - (p.y - r.y) / r.height};
         verts_->push_back({ToSdlPoint(m.Apply(p)), c, uv});

@@ -11,6 +11,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_Rect;
 
 namespace ml {
 
@@ -108,8 +109,19 @@ private:
     // Opaque untextured triangles are drawn without blending, so batches also split there.
     void Begin(SDL_Texture* texture, bool blended = true);
     void Flush();
-    void PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color);
+    // `disjoint`: no two of the triangles share a pixel (a fan or pie of one convex shape, a
+    // ring), so a translucent set may be blended as one piece.
+    void PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color,
+                       bool disjoint = false);
     void PushPoints(const std::vector<Vector2>& points, uint32_t rgba);
+    // Blends the untextured triangles of the batch as one piece on the software renderer: they
+    // are written unblended into a scratch texture and that is blended over the target once,
+    // the same pixels as blending each triangle through a scratch surface of its own.
+    void FlushDisjointBlended();
+    // Untextured triangles to SDL; on the software renderer big thin ones go in bands of rows.
+    void SubmitUntextured(const SDL_Vertex* vertices, size_t count);
+    void SubmitBanded(const SDL_Vertex* triangle, const SDL_Rect* clip);
+    bool PrepareScratch(int width, int height);
     SDL_Texture* LoadImage(const std::string& path);
     Affine2D CanvasToScreen(const Canvas* canvas) const;
 
@@ -122,6 +134,10 @@ private:
     std::vector<SDL_Vertex>* verts_;
     SDL_Texture* batchTexture_ = nullptr;
     bool batchBlended_ = true;
+    std::vector<Vector2> circleFill_, circleOutline_;  // reused for every circle of a frame
+    bool software_ = false;                            // SDL's software renderer: blending is what costs
+    SDL_Texture* scratch_ = nullptr;
+    int scratchWidth_ = 0, scratchHeight_ = 0;
     bool cacheLand_ = true;
     Land land_;
     LandStats landStats_;
