@@ -216,12 +216,41 @@ void SceneRenderer::PushTriangles(const std::vector<Vector2>& tris, const Affine
                                   bool disjoint) {
     SDL_Color c = ToSdl(color);
     if (c.a == 0 || tris.empty()) return;
-    bool asOnePiece = disjoint && software_ && c.a < 255;
+    bool asOnePiece = disjoint && software_ && fast_ && c.a < 255;
     if (asOnePiece) Flush();
-    Begin(nullptr, c.a < 255);
+    Begin(nullptr, c.a < 255 || !fast_);
     for (const Vector2& p : tris) verts_->push_back({ToSdlPoint(m.Apply(p)), c, {0, 0}});
     if (asOnePiece) FlushDisjointBlended();
 }
+
+// Whether the triangles still all turn the same way once SDL has snapped their corners to whole
+// pixels (it truncates). A fan or ring whose snapped corners fold a triangle over has pixels
+// covered twice, which blending one triangle at a time shows; such a set is drawn that way.
+namespace {
+bool SameTurnWhenSnapped(const std::vector<SDL_Vertex>& v) {
+    for (bool rounded : {false, true}) {  // truncated as SDL does, and rounded to be safe
+        auto snap = [rounded](float f, long long& out) {
+            if (!(std::fabs(f) < 1e8f)) return false;
+            out = rounded ? std::llround(f) : (long long)(int)f;
+            return true;
+        };
+        int turn = 0;
+        for (size_t t = 0; t + 3 <= v.size(); t += 3) {
+            long long ax, ay, bx, by, cx, cy;
+            if (!snap(v[t].position.x, ax) || !snap(v[t].position.y, ay) || !snap(v[t + 1].position.x, bx) ||
+                !snap(v[t + 1].position.y, by) || !snap(v[t + 2].position.x, cx) ||
+                !snap(v[t + 2].position.y, cy))
+                return false;
+            long long cross = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+            int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+            if (sign == 0) continue;  // SDL skips it
+            if (turn == 0) turn = sign;
+            if (sign != turn) return false;
+        }
+    }
+    return true;
+}
+}  // namespace
 
 bool SceneRenderer::PrepareScratch(int width, int height) {
     if (scratch_ && scratchWidth_ >= width && scratchHeight_ >= height) return true;
@@ -250,7 +279,8 @@ void SceneRenderer::FlushDisjointBlended() {
         SDL_QueryTexture(target, nullptr, nullptr, &width, &height);
     else
         SDL_GetRendererOutputSize(renderer_, &width, &height);
-    if (verts_->empty() || width <= 0 || height <= 0 || !PrepareScratch(width, height)) {
+    if (verts_->empty() || width <= 0 || height <= 0 || !SameTurnWhenSnapped(*verts_) ||
+        !PrepareScratch(width, height)) {
         Flush();
         return;
     }
@@ -293,7 +323,7 @@ void SceneRenderer::FlushDisjointBlended() {
 void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba) {
     SDL_Color c = Unpack(rgba);
     if (c.a == 0 || points.empty()) return;
-    Begin(nullptr, c.a < 255);
+    Begin(nullptr, c.a < 255 || !fast_);
     for (const Vector2& p : points) verts_->push_back({{p.x, p.y}, c, {0, 0}});
 }
 
@@ -320,7 +350,7 @@ void SceneRenderer::Flush() {
 }
 
 void SceneRenderer::SubmitUntextured(const SDL_Vertex* v, size_t count) {
-    if (!software_) {
+    if (!software_ || !fast_) {
         SDL_RenderGeometry(renderer_, nullptr, v, int(count), nullptr, 0);
         return;
     }
@@ -413,11 +443,6 @@ Affine2D SceneRenderer::CanvasToScreen(const Canvas* canvas) const {
     return cam ? CameraMatrix(cam) * world : world;
 }
 
-void SceneRenderer::SetLandCaching(bool on) {
-    cacheLand_ = on;
-    land_.valid = false;
-}
-
 namespace {
 
 // Depth-first walk of active objects in hierarchy order, gathering world sprites and the world
@@ -486,7 +511,7 @@ void SceneRenderer::DrawFrame() {
     CollectWorld(world);
     landStats_ = {};
     size_t first = 0;  // world items already on screen through the land cache
-    if (cameraOn && cacheLand_) first = DrawLand(world, CameraMatrix(cam), Pack(bg));
+    if (cameraOn && cacheLand_ && fast_) first = DrawLand(world, CameraMatrix(cam), Pack(bg));
     if (first == 0) {
         SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(renderer_);

@@ -47,8 +47,9 @@ public:
     // Draws one frame into the back buffer (no present).
     void DrawFrame();
 
-    // Off: the land is drawn straight to the screen every frame (tests compare both ways).
-    void SetLandCaching(bool on);
+    // Off: everything drawn as plainly as SDL allows, every frame: every triangle blended on its
+    // own, no land cache. The pictures must not change; tests compare both ways.
+    void SetFastPaths(bool on) { fast_ = on; }
     // The cached land must be drawn again in full at the next frame (render targets lost).
     void InvalidateLand() { land_.valid = false; }
     // How the last frame drew the land.
@@ -138,7 +139,8 @@ private:
     bool software_ = false;                            // SDL's software renderer: blending is what costs
     SDL_Texture* scratch_ = nullptr;
     int scratchWidth_ = 0, scratchHeight_ = 0;
-    bool cacheLand_ = true;
+    bool fast_ = true;
+    bool cacheLand_ = true;  // off when the renderer cannot give the cache a texture
     Land land_;
     LandStats landStats_;
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates

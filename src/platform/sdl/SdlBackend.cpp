@@ -167,6 +167,9 @@ void SdlBackend::PollEvents() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenSize();
                 break;
+            case SDL_RENDER_TARGETS_RESET:  // the cached land's texture lost its pixels
+                scene_->InvalidateLand();
+                break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID)
                     Input::SimulatePointerMove(WindowToScreen(float(e.motion.x), float(e.motion.y)));

@@ -46,6 +46,7 @@ public:
 
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* Renderer() const { return renderer_; }
+    SceneRenderer& Scene() const { return *scene_; }
 
 private:
     SdlBackend() = default;

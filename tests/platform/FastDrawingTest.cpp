@@ -1,0 +1,251 @@
+// The software renderer's shortcuts (opaque triangles unblended, the cached land redrawn only
+// where it changed, translucent shapes blended as one piece, big thin triangles in bands) must
+// give the very pixels of drawing everything plainly. Each case changes a small scene, draws it
+// with the shortcuts and plainly, and compares the two frames pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Graphic.h"
+#include "platform/Renderer.h"
+#include "platform/Screen.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/sdl/SdlBackend.h"
+#include "support/EngineFixture.h"
+
+using namespace ml;
+
+namespace {
+
+constexpr int W = 480, H = 320;
+
+class FastDrawingTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        SdlBackendOptions options;
+        options.width = W;
+        options.height = H;
+        options.hidden = true;
+        options.audio = false;
+        auto backend = SdlBackend::Create(options);
+        if (!backend) GTEST_SKIP() << "the offscreen video driver cannot start";
+        sdl_ = backend.get();
+        Engine::Get().SetBackend(std::move(backend));
+        camera_ = GameObject::Create("Camera")->AddComponent<Camera>();
+        camera_->orthographicSize = 4;
+        camera_->backgroundColor = {0.1f, 0.12f, 0.2f, 1};
+        BuildScene();
+        Step(1);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        Screen::SetSize(1280, 720);
+    }
+
+    // A grid of touching regions with outlines (some translucent), a unit over them, a
+    // population plate in the world and a translucent rounded panel on the screen.
+    void BuildScene() {
+        GameObject* map = GameObject::Create("Map");
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 6; ++col) {
+                auto* g = GameObject::Create("Tile", &map->transform());
+                g->transform().SetLocalPosition({-4.5f + 1.6f * float(col), -2.4f + 1.5f * float(row), 0});
+                auto* s = g->AddComponent<PolygonSprite>();
+                s->paths = {{{-0.8f, -0.75f}, {0.8f, -0.7f}, {0.85f, 0.75f}, {0.1f, 0.9f}, {-0.8f, 0.75f}}};
+                s->color = {0.2f + 0.1f * float(col), 0.8f - 0.15f * float(row), 0.4f, 1};
+                s->outlineColor = {0.05f, 0.05f, 0.1f, (row + col) % 3 ? 1.f : 0.6f};
+                s->outlineWidth = 0.08f;
+                tiles_.push_back(s);
+            }
+        auto* unit = GameObject::Create("Unit");
+        unit->transform().SetLocalPosition({0.3f, 0.2f, 0});
+        auto* disc = unit->AddComponent<CircleSprite>();
+        disc->radius = 0.5f;
+        disc->color = {0.9f, 0.2f, 0.2f, 1};
+        disc->outlineColor = {0.05f, 0.05f, 0.08f, 0.9f};
+        disc->outlineWidth = 0.1f;
+        disc->sortingOrder = 20;
+        unit_ = unit;
+
+        auto* plate = GameObject::Create("Plate");
+        plate->transform().SetLocalPosition({-2, 1, 0});
+        plate->transform().SetLocalScale({0.01f, 0.01f, 1});
+        auto* world = plate->AddComponent<Canvas>();
+        world->renderMode = Canvas::RenderMode::WorldSpace;
+        world->sortingOrder = 10;
+        plate->AddComponent<RectTransform>()->sizeDelta = {180, 120};
+        auto* shape = GameObject::Create("Shape", &plate->transform());
+        shape->AddComponent<RectTransform>()->Stretch();
+        auto* image = shape->AddComponent<Image>();
+        image->color = {0.05f, 0.06f, 0.09f, 0.55f};
+        image->cornerRadius = 28;
+
+        auto* hud = GameObject::Create("Hud");
+        hud->AddComponent<RectTransform>();
+        hud->AddComponent<Canvas>()->referenceResolution = {W, H};
+        auto* panel = GameObject::Create("Panel", &hud->transform());
+        auto* rt = panel->AddComponent<RectTransform>();
+        rt->SetAnchors({0.55f, 0.1f}, {0.95f, 0.9f});
+        rt->sizeDelta = {0, 0};
+        auto* bg = panel->AddComponent<Image>();
+        bg->color = {0.12f, 0.14f, 0.19f, 0.8f};
+        bg->cornerRadius = 30;
+        auto* bar = GameObject::Create("Bar", &panel->transform());
+        bar->AddComponent<RectTransform>()->Stretch();
+        auto* fill = bar->AddComponent<Image>();
+        fill->color = {0.2f, 0.6f, 1, 0.7f};
+        fill->fillMethod = Image::FillMethod::Radial360;
+        fill->fillAmount = 0.7f;
+    }
+
+    SceneRenderer& Scene() { return sdl_->Scene(); }
+
+    std::vector<Uint32> Draw(bool fast) {
+        Scene().SetFastPaths(fast);
+        Scene().DrawFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl_->Renderer(), &w, &h);
+        std::vector<Uint32> pixels(size_t(w) * size_t(h));
+        EXPECT_EQ(
+            SDL_RenderReadPixels(sdl_->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4),
+            0);
+        Scene().SetFastPaths(true);
+        return pixels;
+    }
+    // Draws with the shortcuts (the cache updating from its last frame) and plainly; returns
+    // how the frame with shortcuts drew the land.
+    SceneRenderer::LandStats ExpectSamePixels(const std::string& what) {
+        std::vector<Uint32> fast = Draw(true);
+        SceneRenderer::LandStats stats = Scene().LastLandStats();
+        std::vector<Uint32> plain = Draw(false);
+        EXPECT_EQ(fast.size(), plain.size()) << what;
+        size_t differ = 0;
+        for (size_t i = 0; i < fast.size() && i < plain.size(); ++i) differ += fast[i] != plain[i];
+        EXPECT_EQ(differ, 0u) << what << ": pixels that differ";
+        return stats;
+    }
+
+    SdlBackend* sdl_ = nullptr;
+    Camera* camera_ = nullptr;
+    std::vector<PolygonSprite*> tiles_;
+    GameObject* unit_ = nullptr;
+};
+
+TEST_F(FastDrawingTest, ShortcutsDrawThePlainPixelsThroughEveryKindOfChange) {
+    EXPECT_EQ(ExpectSamePixels("first frame").sprites, int(tiles_.size())) << "every region is in the cache";
+
+    // What changes, and whether the cache is expected to be drawn again in full for it.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool full;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, false},
+        {"one region recoloured",
+         [&] {
+             tiles_[7]->color = {1, 0.9f, 0.1f, 1};
+         },
+         false},
+        {"a region made translucent",
+         [&] {
+             tiles_[8]->color = {0.1f, 0.2f, 1, 0.5f};
+         },
+         false},
+        {"an outline recoloured",
+         [&] {
+             tiles_[13]->outlineColor = {1, 1, 1, 1};
+         },
+         false},
+        {"a region moved",
+         [&] {
+             tiles_[2]->transform()->SetLocalPosition({-1.2f, -2.1f, 0});
+         },
+         false},
+        {"an outline widened", [&] { tiles_[15]->outlineWidth = 0.2f; }, false},
+        {"own outline replaced",
+         [&] {
+             tiles_[16]->paths = {{{-0.5f, -0.5f}, {0.6f, -0.4f}, {0, 0.7f}}};
+         },
+         false},
+        {"a region hidden", [&] { tiles_[9]->enabled = false; }, false},
+        {"a region shown again", [&] { tiles_[9]->enabled = true; }, false},
+        {"a region's object deactivated", [&] { tiles_[20]->gameObject()->SetActive(false); }, false},
+        {"a region destroyed",
+         [&] {
+             Destroy(tiles_[21]->gameObject());
+             Step(1);
+         },
+         false},
+        {"the unit moved over the land",
+         [&] {
+             unit_->transform().SetLocalPosition({1.4f, -1, 0});
+         },
+         false},
+        {"drawing order of two regions swapped",
+         [&] { tiles_[1]->gameObject()->transform().SetSiblingIndex(0); }, true},
+        {"the camera panned",
+         [&] {
+             camera_->transform()->SetLocalPosition({0.7f, -0.3f, 0});
+         },
+         true},
+        {"the camera zoomed", [&] { camera_->orthographicSize = 2.5f; }, true},
+        {"the background changed",
+         [&] {
+             camera_->backgroundColor = {0.3f, 0.1f, 0.1f, 1};
+         },
+         true},
+        {"most of the land recoloured",
+         [&] {
+             for (size_t i = 0; i < tiles_.size(); i += 1)
+                 if (i != 21) tiles_[i]->color = {0.5f, 0.5f, 0.5f, 1};
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(ExpectSamePixels(c.what).redrawn, c.full) << c.what << ": the whole land drawn again";
+        Scene().DrawFrame();  // nothing changed since: a copy of the cache
+        EXPECT_FALSE(Scene().LastLandStats().redrawn) << c.what << ": a second frame redraws nothing";
+        EXPECT_EQ(Scene().LastLandStats().regions, 0) << c.what;
+    }
+}
+
+TEST_F(FastDrawingTest, ColourChangesRedrawOnlyTheirRegionAndCameraChangesEverything) {
+    Draw(true);
+    tiles_[7]->color = {1, 1, 1, 1};
+    Scene().DrawFrame();
+    const SceneRenderer::LandStats& stats = Scene().LastLandStats();
+    EXPECT_FALSE(stats.redrawn);
+    EXPECT_EQ(stats.regions, 1);
+    EXPECT_LT(stats.spritesDrawn, int(tiles_.size()) / 2) << "only the region's neighbours are drawn again";
+
+    camera_->orthographicSize = 3;
+    Scene().DrawFrame();
+    EXPECT_TRUE(Scene().LastLandStats().redrawn);
+    EXPECT_EQ(Scene().LastLandStats().spritesDrawn, int(tiles_.size()));
+}
+
+TEST_F(FastDrawingTest, AResizedWindowGetsANewCacheOfItsSize) {
+    Draw(true);
+    sdl_->SetWindowSize(640, 360);
+    Step(1);  // the back end reads the new size
+    ASSERT_EQ(Screen::width, 640);
+    ExpectSamePixels("after the resize");
+    tiles_[3]->color = {0, 0, 0, 1};
+    ExpectSamePixels("a colour change after the resize");
+}
+
+}  // namespace
