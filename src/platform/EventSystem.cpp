@@ -1,15 +1,232 @@
 #include "platform/EventSystem.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Graphic.h"
 #include "platform/Input.h"
+#include "platform/Screen.h"
 
 namespace ml {
 namespace {
+
+// A canvas inside another canvas is drawn in place, as part of the outer one.
+bool HasCanvasAbove(const Canvas* canvas) {
+    const Transform* p = canvas->transform()->GetParent();
+    return p && p->GetGameObject()->GetComponentInParent<Canvas>() != nullptr;
+}
+
+// Everything the hit test reads, written down as a row of words: the screen size; each canvas
+// that takes the pointer with the objects above it and its tree; and, when such a canvas lives
+// in the world, the main camera. Per object: its id, destroyed and active flags, its components
+// (id, destroyed, enabled, a graphic's raycastTarget) and its children; and, where the subtree
+// holds a graphic that can take a hit, the transform's change stamp and the fields of its layout
+// rectangle and canvas. A subtree without such a graphic leaves out its geometry, so that the
+// strength bar's segments resizing every frame count as no change.
+//
+// While a fresh description matches the recorded one, a hit test at the same point gives the
+// same answer. Describing reads plain fields; a component's type is looked up once, when the
+// description is recorded, and read back from it afterwards (the component's id comes first).
+class InterfaceWatch {
+public:
+    // Whether anything the hit test reads differs from the last Record (true before the first).
+    bool Changed() {
+        if (!recorded_) return true;
+        ListCanvases();
+        writing_ = false;
+        at_ = 0;
+        return !(Describe() && at_ == words_.size());
+    }
+    void Record() {
+        ListCanvases();
+        words_.clear();
+        writing_ = true;
+        Describe();
+        writing_ = false;
+        recorded_ = true;
+    }
+
+private:
+    enum Kind : uint32_t { kOther, kRect, kGraphic, kCanvas };
+
+    // The canvas registry's version guards the pointers: none of them has been freed while it
+    // stays the same.
+    void ListCanvases() {
+        if (canvasesVersion_ == Canvas::RegistryVersion() && listed_) return;
+        canvases_ = Canvas::All();
+        canvasesVersion_ = Canvas::RegistryVersion();
+        listed_ = true;
+    }
+
+    // Appends a word, or compares it with the recorded one; false ends the description. Kept
+    // inline: comparing is what nearly every frame does, word after word.
+    [[gnu::always_inline]] bool Put(uint32_t w) {
+        if (writing_) [[unlikely]]
+            return Append(w);
+        if (at_ == words_.size() || words_[at_] != w) return false;
+        ++at_;
+        return true;
+    }
+    [[gnu::noinline]] bool Append(uint32_t w) {
+        words_.push_back(w);
+        return true;
+    }
+    bool Put(bool b) { return Put(uint32_t{b}); }
+    bool Put(int i) { return Put(static_cast<uint32_t>(i)); }
+    bool Put(float f) { return Put(std::bit_cast<uint32_t>(f)); }
+    bool Put(Vector2 v) { return Put(v.x) && Put(v.y); }
+    bool Put(uint64_t v) { return Put(static_cast<uint32_t>(v)) && Put(static_cast<uint32_t>(v >> 32)); }
+    bool Put(ObjectId id) { return Put(id.index) && Put(id.generation); }
+    // The word that comes next in the recorded description.
+    uint32_t Recorded() const { return at_ < words_.size() ? words_[at_] : ~0u; }
+
+    // Casting every component on each record would cost about as much as the hit test itself;
+    // the few concrete types seen are remembered instead.
+    static uint32_t KindOf(const Component* c) {
+        static std::vector<std::pair<const std::type_info*, uint32_t>> known;
+        const std::type_info* type = &typeid(*c);
+        for (const auto& [t, kind] : known)
+            if (t == type) return kind;
+        uint32_t kind = kOther;
+        if (dynamic_cast<const RectTransform*>(c))
+            kind = kRect;
+        else if (dynamic_cast<const Graphic*>(c))
+            kind = kGraphic;
+        else if (dynamic_cast<const Canvas*>(c))
+            kind = kCanvas;
+        known.emplace_back(type, kind);
+        return kind;
+    }
+
+    bool Describe() {
+        if (!Put(Screen::width) || !Put(Screen::height)) return false;
+        world_ = false;
+        for (const Canvas* c : canvases_) {
+            if (!c->receivesPointer) continue;  // labels on the map come and go with the units
+            const bool on = c->IsActiveAndEnabled();
+            if (!Put(c->GetInstanceId()) || !Put(on)) return false;
+            if (!on) continue;
+            if (!Put(c->sortingOrder) || !Put(static_cast<uint32_t>(c->renderMode))) return false;
+            if (!DescribeAbove(c->gameObject())) return false;
+            // Decided by the components above, which have just matched.
+            const bool nested = writing_ ? HasCanvasAbove(c) : Recorded() != 0;
+            if (!Put(nested)) return false;
+            bool live = false;
+            if (!nested && !DescribeTree(c->gameObject(), live)) return false;
+        }
+        // Rectangles of a world canvas reach the screen through the main camera.
+        if (!Put(world_)) return false;
+        if (world_) {
+            const Camera* cam = Camera::main();
+            if (!Put(cam != nullptr)) return false;
+            if (cam && !(Put(cam->GetInstanceId()) && Put(cam->transform()->GetWorldVersion()) &&
+                         Put(cam->orthographicSize)))
+                return false;
+        }
+        return true;
+    }
+
+    // The objects above a canvas, in full: their masks and rectangles clip and place it.
+    bool DescribeAbove(const GameObject* g) {
+        uint32_t depth = 0;
+        for (const Transform* t = g->transform().GetParent(); t; t = t->GetParent()) ++depth;
+        if (!Put(depth)) return false;
+        for (const Transform* t = g->transform().GetParent(); t; t = t->GetParent()) {
+            bool hits = false;
+            size_t block = 0;
+            if (!DescribeComponents(t->GetGameObject(), hits, block) ||
+                !DescribeGeometry(t->GetGameObject(), block))
+                return false;
+        }
+        return true;
+    }
+
+    // `live` tells the caller whether this subtree holds a graphic that can take a hit.
+    bool DescribeTree(const GameObject* g, bool& live) {
+        live = false;
+        size_t block = 0;
+        if (!DescribeComponents(g, live, block)) return false;
+        if (g->IsDestroyed() || !g->activeSelf()) {  // nothing here or below takes a hit
+            live = false;
+            return true;
+        }
+        const auto& children = g->transform().Children();
+        if (!Put(static_cast<uint32_t>(children.size()))) return false;
+        for (const Transform* child : children) {
+            bool childLive = false;
+            if (!DescribeTree(child->GetGameObject(), childLive)) return false;
+            live = live || childLive;
+        }
+        if (!Put(live)) return false;
+        return !live || DescribeGeometry(g, block);
+    }
+
+    // Words per object before its components, and per component before the next one.
+    static constexpr size_t kObjectWords = 5;
+    static constexpr size_t kComponentWords = 5;
+
+    // Id and flags of the object and of each component, starting at `block` of the words;
+    // `hits` is set when one of them is a graphic that takes hits.
+    bool DescribeComponents(const GameObject* g, bool& hits, size_t& block) {
+        block = writing_ ? words_.size() : at_;
+        if (!Put(g->GetInstanceId()) || !Put(g->IsDestroyed()) || !Put(g->activeSelf())) return false;
+        const auto& components = g->Components();
+        if (!Put(static_cast<uint32_t>(components.size()))) return false;
+        for (const auto& owned : components) {
+            const Component* c = owned.get();
+            if (!Put(c->GetInstanceId()) || !Put(c->IsDestroyed()) || !Put(c->enabled)) return false;
+            const uint32_t kind = writing_ ? KindOf(c) : Recorded();
+            if (!Put(kind)) return false;
+            if (kind == kGraphic) {
+                const bool target = static_cast<const Graphic*>(c)->raycastTarget;
+                if (!Put(target)) return false;
+                hits = hits || (target && c->enabled && !c->IsDestroyed());
+            }
+        }
+        return true;
+    }
+
+    // Where the object's rectangle lies: its transform's stamp, its layout and its canvas. The
+    // components' kinds are read back from the block DescribeComponents wrote for it.
+    bool DescribeGeometry(const GameObject* g, size_t block) {
+        if (!Put(g->transform().GetVersion())) return false;
+        size_t kindAt = block + kObjectWords + kComponentWords - 1;
+        for (const auto& owned : g->Components()) {
+            const Component* c = owned.get();
+            const uint32_t kind = words_[kindAt];
+            kindAt += kComponentWords + (kind == kGraphic ? 1 : 0);
+            if (kind == kRect) {
+                const auto* rt = static_cast<const RectTransform*>(c);
+                if (!(Put(rt->anchorMin) && Put(rt->anchorMax) && Put(rt->pivot) &&
+                      Put(rt->anchoredPosition) && Put(rt->sizeDelta)))
+                    return false;
+            } else if (kind == kCanvas) {
+                const auto* canvas = static_cast<const Canvas*>(c);
+                if (!(Put(static_cast<uint32_t>(canvas->renderMode)) && Put(canvas->referenceResolution) &&
+                      Put(canvas->matchWidthOrHeight)))
+                    return false;
+                world_ = world_ || canvas->IsWorldSpace();
+            }
+        }
+        return true;
+    }
+
+    std::vector<uint32_t> words_;
+    size_t at_ = 0;
+    bool writing_ = false;
+    bool recorded_ = false;
+    bool world_ = false;  // a graphic that can take a hit lies in a world canvas
+    std::vector<Canvas*> canvases_;
+    uint64_t canvasesVersion_ = 0;
+    bool listed_ = false;
+};
 
 struct State {
     Handle<GameObject> hovered;              // hit object of the last frame
@@ -21,6 +238,11 @@ struct State {
     Vector2 pressPosition;
     Vector2 lastPosition;
     bool hasLastPosition = false;
+    // The hit test of the frame is redone only when its answer can differ from the last one.
+    InterfaceWatch watch;
+    Vector2 hitPosition;  // where the last hit test looked
+    bool hasHit = false;
+    uint64_t hitTests = 0;
 };
 
 State& S() {
@@ -37,12 +259,6 @@ bool InsideMasks(const Graphic* g, Vector2 screen) {
                 return false;
     }
     return true;
-}
-
-// A canvas inside another canvas is drawn in place, as part of the outer one.
-bool HasCanvasAbove(const Canvas* canvas) {
-    const Transform* p = canvas->transform()->GetParent();
-    return p && p->GetGameObject()->GetComponentInParent<Canvas>() != nullptr;
 }
 
 // The topmost hit graphic of an outermost canvas and everything nested in it.
@@ -126,6 +342,21 @@ void UpdateHover(GameObject* hit, const PointerEventData& data) {
     s.hovered = hit;
 }
 
+// Whether the hit test at `pos` can answer differently from the last one: the pointer moved, a
+// button or the wheel was used, or anything the test reads changed (the watch is brought up to
+// date then).
+bool HitTestNeeded(Vector2 pos) {
+    State& s = S();
+    bool needed = !s.hasHit || pos != s.hitPosition || Input::mouseScrollDelta() != 0;
+    for (int button = 0; button < 3 && !needed; ++button)
+        needed = Input::GetMouseButtonDown(button) || Input::GetMouseButtonUp(button);
+    if (s.watch.Changed()) {
+        s.watch.Record();
+        needed = true;
+    }
+    return needed;
+}
+
 }  // namespace
 
 Graphic* EventSystem::Raycast(Vector2 screen) {
@@ -156,11 +387,21 @@ void EventSystem::Process() {
     if (GameObject* sel = s.selected.Get(); sel && !sel->ActiveInHierarchy()) SetSelected(nullptr);
     if (!s.selected && s.selected.Id()) s.selected.Reset();
 
-    Graphic* hitGraphic = Raycast(pos);
-    GameObject* hit = hitGraphic ? hitGraphic->gameObject() : nullptr;
-    s.overUI = hit != nullptr;
-    data.pointerEnter = hit;
-    UpdateHover(hit, data);
+    GameObject* hit = nullptr;
+    if (HitTestNeeded(pos)) {
+        Graphic* hitGraphic = Raycast(pos);
+        hit = hitGraphic ? hitGraphic->gameObject() : nullptr;
+        s.hitPosition = pos;
+        s.hasHit = true;
+        ++s.hitTests;
+        s.overUI = hit != nullptr;
+        data.pointerEnter = hit;
+        UpdateHover(hit, data);
+    } else {
+        // Same point, same interface: the same object, and the same handlers entered.
+        hit = s.hovered.Get();
+        data.pointerEnter = hit;
+    }
 
     if (Input::GetMouseButtonDown(0)) {
         s.pressPosition = pos;
@@ -219,6 +460,10 @@ GameObject* EventSystem::GetSelectedGameObject() {
 }
 void EventSystem::SetSelectedGameObject(GameObject* object) {
     SetSelected(object);
+}
+
+uint64_t EventSystem::HitTestCount() {
+    return S().hitTests;
 }
 
 void EventSystem::Reset() {
