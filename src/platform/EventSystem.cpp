@@ -31,26 +31,24 @@ bool HasCanvasAbove(const Canvas* canvas) {
 // rectangle and canvas. A subtree without such a graphic leaves out its geometry, so that the
 // strength bar's segments resizing every frame count as no change.
 //
-// While a fresh description matches the recorded one, a hit test at the same point gives the
-// same answer. Describing reads plain fields; a component's type is looked up once, when the
-// description is recorded, and read back from it afterwards (the component's id comes first).
+// Each frame the description is made again and compared with the kept one word by word; from the
+// first difference on, the new words replace the old ones. While nothing differs, a hit test at
+// the same point gives the same answer. Describing reads plain fields: a component's type is
+// looked up when its words are first written and read back from them afterwards (its id, which
+// comes first, has just matched then).
 class InterfaceWatch {
 public:
-    // Whether anything the hit test reads differs from the last Record (true before the first).
-    bool Changed() {
-        if (!recorded_) return true;
+    // Brings the description up to date; whether anything differed (always, the first time).
+    bool Update() {
         ListCanvases();
-        writing_ = false;
         at_ = 0;
-        return !(Describe() && at_ == words_.size());
-    }
-    void Record() {
-        ListCanvases();
-        words_.clear();
-        writing_ = true;
+        writing_ = words_.empty();
         Describe();
-        writing_ = false;
-        recorded_ = true;
+        if (!writing_ && at_ != words_.size()) {  // the description got shorter
+            words_.resize(at_);
+            writing_ = true;
+        }
+        return writing_;
     }
 
 private:
@@ -65,30 +63,43 @@ private:
         listed_ = true;
     }
 
-    // Appends a word, or compares it with the recorded one; false ends the description. Kept
-    // inline: comparing is what nearly every frame does, word after word.
-    [[gnu::always_inline]] bool Put(uint32_t w) {
-        if (writing_) [[unlikely]]
-            return Append(w);
-        if (at_ == words_.size() || words_[at_] != w) return false;
-        ++at_;
-        return true;
+    // Compares a word with the kept one, or from the first difference on, writes it in its place.
+    // Kept inline: comparing is what nearly every frame does, word after word.
+    [[gnu::always_inline]] void Put(uint32_t w) {
+        if (!writing_ && at_ < words_.size() && words_[at_] == w) [[likely]] {
+            ++at_;
+            return;
+        }
+        Write(w);
     }
-    [[gnu::noinline]] bool Append(uint32_t w) {
+    [[gnu::noinline]] void Write(uint32_t w) {
+        if (!writing_) {
+            words_.resize(at_);
+            writing_ = true;
+        }
         words_.push_back(w);
-        return true;
+        at_ = words_.size();
     }
-    bool Put(bool b) { return Put(uint32_t{b}); }
-    bool Put(int i) { return Put(static_cast<uint32_t>(i)); }
-    bool Put(float f) { return Put(std::bit_cast<uint32_t>(f)); }
-    bool Put(Vector2 v) { return Put(v.x) && Put(v.y); }
-    bool Put(uint64_t v) { return Put(static_cast<uint32_t>(v)) && Put(static_cast<uint32_t>(v >> 32)); }
-    bool Put(ObjectId id) { return Put(id.index) && Put(id.generation); }
-    // The word that comes next in the recorded description.
-    uint32_t Recorded() const { return at_ < words_.size() ? words_[at_] : ~0u; }
+    void Put(bool b) { Put(uint32_t{b}); }
+    void Put(int i) { Put(static_cast<uint32_t>(i)); }
+    void Put(float f) { Put(std::bit_cast<uint32_t>(f)); }
+    void Put(Vector2 v) {
+        Put(v.x);
+        Put(v.y);
+    }
+    void Put(uint64_t v) {
+        Put(static_cast<uint32_t>(v));
+        Put(static_cast<uint32_t>(v >> 32));
+    }
+    void Put(ObjectId id) {
+        Put(id.index);
+        Put(id.generation);
+    }
+    // The kept word that comes next (read only while comparing).
+    uint32_t Kept() const { return at_ < words_.size() ? words_[at_] : ~0u; }
 
-    // Casting every component on each record would cost about as much as the hit test itself;
-    // the few concrete types seen are remembered instead.
+    // Casting every component on each new description would cost about as much as the hit test
+    // itself; the few concrete types seen are remembered instead.
     static uint32_t KindOf(const Component* c) {
         static std::vector<std::pair<const std::type_info*, uint32_t>> known;
         const std::type_info* type = &typeid(*c);
@@ -105,98 +116,102 @@ private:
         return kind;
     }
 
-    bool Describe() {
-        if (!Put(Screen::width) || !Put(Screen::height)) return false;
+    void Describe() {
+        Put(Screen::width);
+        Put(Screen::height);
         world_ = false;
         for (const Canvas* c : canvases_) {
             if (!c->receivesPointer) continue;  // labels on the map come and go with the units
             const bool on = c->IsActiveAndEnabled();
-            if (!Put(c->GetInstanceId()) || !Put(on)) return false;
+            Put(c->GetInstanceId());
+            Put(on);
             if (!on) continue;
-            if (!Put(c->sortingOrder) || !Put(static_cast<uint32_t>(c->renderMode))) return false;
-            if (!DescribeAbove(c->gameObject())) return false;
-            // Decided by the components above, which have just matched.
-            const bool nested = writing_ ? HasCanvasAbove(c) : Recorded() != 0;
-            if (!Put(nested)) return false;
+            Put(c->sortingOrder);
+            Put(static_cast<uint32_t>(c->renderMode));
+            DescribeAbove(c->gameObject());
+            // Decided by the components above, whose words have just been compared or written.
+            const bool nested = writing_ ? HasCanvasAbove(c) : Kept() != 0;
+            Put(nested);
             bool live = false;
-            if (!nested && !DescribeTree(c->gameObject(), live)) return false;
+            if (!nested) DescribeTree(c->gameObject(), live);
         }
         // Rectangles of a world canvas reach the screen through the main camera.
-        if (!Put(world_)) return false;
+        Put(world_);
         if (world_) {
             const Camera* cam = Camera::main();
-            if (!Put(cam != nullptr)) return false;
-            if (cam && !(Put(cam->GetInstanceId()) && Put(cam->transform()->GetWorldVersion()) &&
-                         Put(cam->orthographicSize)))
-                return false;
+            Put(cam != nullptr);
+            if (cam) {
+                Put(cam->GetInstanceId());
+                Put(cam->transform()->GetWorldVersion());
+                Put(cam->orthographicSize);
+            }
         }
-        return true;
     }
 
     // The objects above a canvas, in full: their masks and rectangles clip and place it.
-    bool DescribeAbove(const GameObject* g) {
+    void DescribeAbove(const GameObject* g) {
         uint32_t depth = 0;
         for (const Transform* t = g->transform().GetParent(); t; t = t->GetParent()) ++depth;
-        if (!Put(depth)) return false;
+        Put(depth);
         for (const Transform* t = g->transform().GetParent(); t; t = t->GetParent()) {
             bool hits = false;
-            size_t block = 0;
-            if (!DescribeComponents(t->GetGameObject(), hits, block) ||
-                !DescribeGeometry(t->GetGameObject(), block))
-                return false;
+            const size_t block = DescribeComponents(t->GetGameObject(), hits);
+            DescribeGeometry(t->GetGameObject(), block);
         }
-        return true;
     }
 
     // `live` tells the caller whether this subtree holds a graphic that can take a hit.
-    bool DescribeTree(const GameObject* g, bool& live) {
+    void DescribeTree(const GameObject* g, bool& live) {
         live = false;
-        size_t block = 0;
-        if (!DescribeComponents(g, live, block)) return false;
+        const size_t block = DescribeComponents(g, live);
         if (g->IsDestroyed() || !g->activeSelf()) {  // nothing here or below takes a hit
             live = false;
-            return true;
+            return;
         }
         const auto& children = g->transform().Children();
-        if (!Put(static_cast<uint32_t>(children.size()))) return false;
+        Put(static_cast<uint32_t>(children.size()));
         for (const Transform* child : children) {
             bool childLive = false;
-            if (!DescribeTree(child->GetGameObject(), childLive)) return false;
+            DescribeTree(child->GetGameObject(), childLive);
             live = live || childLive;
         }
-        if (!Put(live)) return false;
-        return !live || DescribeGeometry(g, block);
+        Put(live);
+        if (live) DescribeGeometry(g, block);
     }
 
-    // Words per object before its components, and per component before the next one.
+    // Words per object before its components, and per component up to its kind.
     static constexpr size_t kObjectWords = 5;
     static constexpr size_t kComponentWords = 5;
 
-    // Id and flags of the object and of each component, starting at `block` of the words;
-    // `hits` is set when one of them is a graphic that takes hits.
-    bool DescribeComponents(const GameObject* g, bool& hits, size_t& block) {
-        block = writing_ ? words_.size() : at_;
-        if (!Put(g->GetInstanceId()) || !Put(g->IsDestroyed()) || !Put(g->activeSelf())) return false;
+    // Id and flags of the object and of each component; `hits` is set when one of them is a
+    // graphic that takes hits. Returns where the object's words begin.
+    size_t DescribeComponents(const GameObject* g, bool& hits) {
+        const size_t block = at_;
+        Put(g->GetInstanceId());
+        Put(g->IsDestroyed());
+        Put(g->activeSelf());
         const auto& components = g->Components();
-        if (!Put(static_cast<uint32_t>(components.size()))) return false;
+        Put(static_cast<uint32_t>(components.size()));
         for (const auto& owned : components) {
             const Component* c = owned.get();
-            if (!Put(c->GetInstanceId()) || !Put(c->IsDestroyed()) || !Put(c->enabled)) return false;
-            const uint32_t kind = writing_ ? KindOf(c) : Recorded();
-            if (!Put(kind)) return false;
+            Put(c->GetInstanceId());
+            Put(c->IsDestroyed());
+            Put(c->enabled);
+            const uint32_t kind = writing_ ? KindOf(c) : Kept();
+            Put(kind);
             if (kind == kGraphic) {
                 const bool target = static_cast<const Graphic*>(c)->raycastTarget;
-                if (!Put(target)) return false;
+                Put(target);
                 hits = hits || (target && c->enabled && !c->IsDestroyed());
             }
         }
-        return true;
+        return block;
     }
 
     // Where the object's rectangle lies: its transform's stamp, its layout and its canvas. The
-    // components' kinds are read back from the block DescribeComponents wrote for it.
-    bool DescribeGeometry(const GameObject* g, size_t block) {
-        if (!Put(g->transform().GetVersion())) return false;
+    // components' kinds are read back from the words DescribeComponents gave the object.
+    void DescribeGeometry(const GameObject* g, size_t block) {
+        Put(g->transform().GetVersion());
         size_t kindAt = block + kObjectWords + kComponentWords - 1;
         for (const auto& owned : g->Components()) {
             const Component* c = owned.get();
@@ -204,25 +219,25 @@ private:
             kindAt += kComponentWords + (kind == kGraphic ? 1 : 0);
             if (kind == kRect) {
                 const auto* rt = static_cast<const RectTransform*>(c);
-                if (!(Put(rt->anchorMin) && Put(rt->anchorMax) && Put(rt->pivot) &&
-                      Put(rt->anchoredPosition) && Put(rt->sizeDelta)))
-                    return false;
+                Put(rt->anchorMin);
+                Put(rt->anchorMax);
+                Put(rt->pivot);
+                Put(rt->anchoredPosition);
+                Put(rt->sizeDelta);
             } else if (kind == kCanvas) {
                 const auto* canvas = static_cast<const Canvas*>(c);
-                if (!(Put(static_cast<uint32_t>(canvas->renderMode)) && Put(canvas->referenceResolution) &&
-                      Put(canvas->matchWidthOrHeight)))
-                    return false;
+                Put(static_cast<uint32_t>(canvas->renderMode));
+                Put(canvas->referenceResolution);
+                Put(canvas->matchWidthOrHeight);
                 world_ = world_ || canvas->IsWorldSpace();
             }
         }
-        return true;
     }
 
     std::vector<uint32_t> words_;
-    size_t at_ = 0;
-    bool writing_ = false;
-    bool recorded_ = false;
-    bool world_ = false;  // a graphic that can take a hit lies in a world canvas
+    size_t at_ = 0;         // the next word to compare or write
+    bool writing_ = false;  // the description differed: the rest is written anew
+    bool world_ = false;    // a graphic that can take a hit lies in a world canvas
     std::vector<Canvas*> canvases_;
     uint64_t canvasesVersion_ = 0;
     bool listed_ = false;
@@ -343,18 +358,14 @@ void UpdateHover(GameObject* hit, const PointerEventData& data) {
 }
 
 // Whether the hit test at `pos` can answer differently from the last one: the pointer moved, a
-// button or the wheel was used, or anything the test reads changed (the watch is brought up to
-// date then).
+// button or the wheel was used, or anything the test reads changed.
 bool HitTestNeeded(Vector2 pos) {
     State& s = S();
     bool needed = !s.hasHit || pos != s.hitPosition || Input::mouseScrollDelta() != 0;
     for (int button = 0; button < 3 && !needed; ++button)
         needed = Input::GetMouseButtonDown(button) || Input::GetMouseButtonUp(button);
-    if (s.watch.Changed()) {
-        s.watch.Record();
-        needed = true;
-    }
-    return needed;
+    // Always brought up to date, so that the next still frame compares with this one.
+    return s.watch.Update() || needed;
 }
 
 }  // namespace
