@@ -126,6 +126,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // How often each screen is hit-tested again with the pointer resting in the middle.
+    std::printf("hit tests in 600 frames, pointer still in the middle of the screen\n");
+    ml::Input::SimulatePointerMove({960, 540});
+    for (int scene : {GameScenes::kMainMenu, GameScenes::kMapEditor, GameScenes::kLevelSelect,
+                      GameScenes::kPerkShop, GameScenes::kSkillShop}) {
+        ml::Engine::Get().LoadSceneNow(scene);
+        ml::Engine::Get().Tick(1.0 / 60);
+        const uint64_t tests0 = ml::EventSystem::HitTestCount();
+        for (int f = 0; f < 600; ++f) ml::Engine::Get().Tick(1.0 / 60);
+        std::printf("  scene %d: %llu\n", scene,
+                    static_cast<unsigned long long>(ml::EventSystem::HitTestCount() - tests0));
+    }
+    ml::Input::SimulatePointerMove(rest);
+
     // 2. one event pass
     ml::Random::InitState(5);
     if (!Play(usa)) return 1;
