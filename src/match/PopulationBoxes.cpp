@@ -159,9 +159,12 @@ void PopulationBoxes::Update() {
         always.push_back(e.always);
     }
     std::vector<bool> shown = Place(boxes, tiles, always, minimumBoxHeight, fitSlack);
+    // A placed box wholly off the screen keeps its place (so it still keeps others from
+    // overlapping it) but is not drawn: zoomed in on a big map, most boxes are off screen.
+    const Rect screen{0, 0, float(ml::Screen::width), float(ml::Screen::height)};
     shown_.clear();
     for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].canvas->enabled = shown[i];
+        entries[i].canvas->enabled = shown[i] && Overlaps(entries[i].box, screen);
         shown_[entries[i].tile] = shown[i];
     }
 }

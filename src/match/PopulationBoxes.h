@@ -14,7 +14,7 @@ class Tile;
 // to read, and does not overlap a box already placed. Bigger tiles are placed first; the
 // selected tile and highlighted tiles (drag and perk targets) always show. As the player zooms
 // in, the numbers of smaller tiles appear. Hidden boxes only stop drawing: the labels keep
-// their values.
+// their values. A shown box wholly off the screen is not drawn either (it is still "shown").
 class PopulationBoxes : public ml::ComponentT<PopulationBoxes> {
 public:
     // Below this height in screen pixels a box's number cannot be read.

@@ -447,7 +447,7 @@ namespace {
 
 // Depth-first walk of active objects in hierarchy order, gathering world sprites and the world
 // canvases that have no canvas above them.
-enum class DrawKind { None, Sprite, Canvas };
+enum class DrawKind { None, Sprite, Canvas, RectTransform, RectMask, Image, Label };
 
 // What a component type draws, found once per type: a scene walk meets tens of thousands of
 // components a frame, and a failed dynamic_cast costs a walk of the class tree each time.
@@ -456,9 +456,13 @@ DrawKind KindOf(const Component* c) {
     const std::type_info* type = &typeid(*c);
     auto it = kinds.find(type);
     if (it != kinds.end()) return it->second;
-    DrawKind kind = dynamic_cast<const SpriteRenderer*>(c) ? DrawKind::Sprite
-                    : dynamic_cast<const Canvas*>(c)       ? DrawKind::Canvas
-                                                           : DrawKind::None;
+    DrawKind kind = dynamic_cast<const SpriteRenderer*>(c)  ? DrawKind::Sprite
+                    : dynamic_cast<const Canvas*>(c)        ? DrawKind::Canvas
+                    : dynamic_cast<const RectTransform*>(c) ? DrawKind::RectTransform
+                    : dynamic_cast<const RectMask*>(c)      ? DrawKind::RectMask
+                    : dynamic_cast<const Image*>(c)         ? DrawKind::Image
+                    : dynamic_cast<const Label*>(c)         ? DrawKind::Label
+                                                            : DrawKind::None;
     kinds.emplace(type, kind);
     return kind;
 }
@@ -482,7 +486,7 @@ void CollectFrom(const GameObject* g, bool canvasAbove, std::vector<Item>& world
                     world.push_back({cv->sortingOrder, world.size(), nullptr, cv});
                 break;
             }
-            case DrawKind::None:
+            default:
                 break;
         }
     }
@@ -796,16 +800,42 @@ void SceneRenderer::DrawSprite(const SpriteRenderer* sprite, const Affine2D& vie
 void SceneRenderer::DrawCanvas(const Canvas* canvas) {
     clips_.clear();
     ApplyClip();
-    DrawCanvasNode(canvas->gameObject(), canvas);
+    DrawCanvasNode(canvas->gameObject(), nullptr, Affine2D{});
     clips_.clear();
     ApplyClip();
 }
 
-void SceneRenderer::DrawCanvasNode(const GameObject* g, const Canvas* canvas) {
+void SceneRenderer::DrawCanvasNode(const GameObject* g, const Canvas* nearest,
+                                   const Affine2D& canvasToScreen) {
     if (!g || g->IsDestroyed() || !g->activeSelf()) return;
-    auto* rt = g->GetComponent<RectTransform>();
+    // One pass over the components finds what GetComponent would (the first of each kind);
+    // the nearest canvas and its mapping to the screen come down from the parent.
+    const RectTransform* rt = nullptr;
+    const RectMask* mask = nullptr;
+    const Canvas* own = nullptr;
+    for (auto& c : g->Components()) {
+        if (c->IsDestroyed()) continue;
+        switch (KindOf(c.get())) {
+            case DrawKind::RectTransform:
+                if (!rt) rt = static_cast<const RectTransform*>(c.get());
+                break;
+            case DrawKind::RectMask:
+                if (!mask) mask = static_cast<const RectMask*>(c.get());
+                break;
+            case DrawKind::Canvas:
+                if (!own) own = static_cast<const Canvas*>(c.get());
+                break;
+            default:
+                break;
+        }
+    }
+    Affine2D toCanvasScreen = canvasToScreen;
+    if (own) {
+        nearest = own;
+        toCanvasScreen = CanvasToScreen(own);
+    }
     bool masked = false;
-    if (auto* mask = g->GetComponent<RectMask>(); mask && mask->enabled && rt) {
+    if (mask && mask->enabled && rt) {
         Rect s = rt->GetScreenRect();
         int x0 = int(std::floor(s.x)), x1 = int(std::ceil(s.xMax()));
         int y0 = int(std::floor(float(Screen::height) - s.yMax())),
@@ -820,26 +850,26 @@ void SceneRenderer::DrawCanvasNode(const GameObject* g, const Canvas* canvas) {
         ApplyClip();
         masked = true;
     }
-    if (rt) {
-        const Canvas* own = rt->GetCanvas();
-        Affine2D toScreen = CanvasToScreen(own ? own : canvas) * rt->CanvasMatrix();
+    if (rt && nearest) {
+        Affine2D toScreen = toCanvasScreen * rt->CanvasMatrix();
         for (auto& c : g->Components()) {
             if (c->IsDestroyed() || !c->enabled) continue;
-            if (auto* image = dynamic_cast<const Image*>(c.get()))
-                DrawImage(image, toScreen);
-            else if (auto* label = dynamic_cast<const Label*>(c.get()))
-                DrawLabel(label, toScreen);
+            DrawKind kind = KindOf(c.get());
+            if (kind == DrawKind::Image)
+                DrawImage(static_cast<const Image*>(c.get()), rt, toScreen);
+            else if (kind == DrawKind::Label)
+                DrawLabel(static_cast<const Label*>(c.get()), rt, toScreen);
         }
     }
-    for (Transform* child : g->transform().Children()) DrawCanvasNode(child->GetGameObject(), canvas);
+    for (Transform* child : g->transform().Children())
+        DrawCanvasNode(child->GetGameObject(), nearest, toCanvasScreen);
     if (masked) {
         clips_.pop_back();
         ApplyClip();
     }
 }
 
-void SceneRenderer::DrawImage(const Image* image, const Affine2D& m) {
-    auto* rt = image->GetComponent<RectTransform>();
+void SceneRenderer::DrawImage(const Image* image, const RectTransform* rt, const Affine2D& m) {
     Rect r = rt->LocalRect();
     if (!(r.width > 0) || !(r.height > 0)) return;
     SDL_Texture* tex = image->sprite.empty() ? nullptr : LoadImage(image->sprite);
@@ -887,11 +917,10 @@ void SceneRenderer::DrawImage(const Image* image, const Affine2D& m) {
     }
 }
 
-void SceneRenderer::DrawLabel(const Label* label, const Affine2D& m) {
+void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const Affine2D& m) {
     if (label->text.empty()) return;
     SDL_Color c = ToSdl(label->color);
     if (c.a == 0) return;
-    auto* rt = label->GetComponent<RectTransform>();
     Rect r = rt->LocalRect();
     float kx = Length(m.ApplyVector({1, 0})), ky = Length(m.ApplyVector({0, 1}));
     Vector2 a = m.Apply({r.x, r.y}), b = m.Apply({r.xMax(), r.yMax()});

@@ -20,6 +20,7 @@ class GameObject;
 class Image;
 class Label;
 class PolygonSprite;
+class RectTransform;
 class SpriteRenderer;
 
 // Draws the current scene into an SDL renderer, in this order:
@@ -102,9 +103,11 @@ private:
 
     void DrawSprite(const SpriteRenderer* sprite, const Affine2D& worldToScreen);
     void DrawCanvas(const Canvas* canvas);
-    void DrawCanvasNode(const GameObject* object, const Canvas* canvas);
-    void DrawImage(const Image* image, const Affine2D& toScreen);
-    void DrawLabel(const Label* label, const Affine2D& toScreen);
+    // `nearest`: the closest canvas at or above the object's parent, mapped to the screen by
+    // `canvasToScreen` (found once per canvas rather than per element).
+    void DrawCanvasNode(const GameObject* object, const Canvas* nearest, const Affine2D& canvasToScreen);
+    void DrawImage(const Image* image, const RectTransform* rt, const Affine2D& toScreen);
+    void DrawLabel(const Label* label, const RectTransform* rt, const Affine2D& toScreen);
     // Consecutive triangles with the same texture (or none) go to SDL in one call: a map of a
     // few thousand regions is then a handful of draw calls.
     // Opaque untextured triangles are drawn without blending, so batches also split there.
