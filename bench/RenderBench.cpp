@@ -26,6 +26,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Renderer.h"
 #include "platform/Time.h"
 #include "platform/sdl/SdlBackend.h"
 #include "scenes/GameScenes.h"
@@ -46,7 +47,11 @@ public:
         if (!draw) return;
         auto t0 = bench::Clock::now();
         inner_->Render();
-        if (samples) samples->Add(bench::Seconds(bench::Clock::now() - t0) * 1e3);
+        if (!samples) return;
+        samples->Add(bench::Seconds(bench::Clock::now() - t0) * 1e3);
+        const ml::SceneRenderer::LandStats& land = inner_->Scene().LastLandStats();
+        landRedrawn += land.redrawn ? 1 : 0;
+        landPatched += !land.redrawn && land.regions > 0 ? 1 : 0;
     }
     double Now() const override { return inner_->Now(); }
     void SleepFor(double seconds) override { inner_->SleepFor(seconds); }
@@ -56,6 +61,7 @@ public:
 
     bool draw = true;
     bench::Samples* samples = nullptr;
+    int landRedrawn = 0, landPatched = 0;  // measured frames that drew the cached land again
 
 private:
     std::unique_ptr<ml::SdlBackend> inner_;
@@ -67,6 +73,7 @@ TimedBackend* backend = nullptr;
 bench::Samples MeasureFrames(int frames) {
     bench::Samples s;
     backend->samples = &s;
+    backend->landRedrawn = backend->landPatched = 0;
     for (int f = 0; f < frames; ++f) ml::Engine::Get().Tick(kStep);
     backend->samples = nullptr;
     return s;
@@ -97,12 +104,22 @@ size_t Units() {
 struct Row {
     std::string name;
     bench::Samples samples;
+    int landRedrawn = 0, landPatched = 0;
 };
+
+Row Measure(const std::string& name, int frames) {
+    Row row{name, MeasureFrames(frames)};
+    row.landRedrawn = backend->landRedrawn;
+    row.landPatched = backend->landPatched;
+    return row;
+}
 
 void Report(const Row& row, double reference) {
     row.samples.Print(row.name.c_str(), "ms");
     std::printf("  %-28s %.1fx the empty frame, %.0f%% of a 16.7 ms frame\n", "",
                 row.samples.Median() / reference, row.samples.Median() / 16.667 * 100);
+    std::printf("  %-28s land drawn again in full in %d, in parts in %d of %zu frames\n", "", row.landRedrawn,
+                row.landPatched, row.samples.Count());
 }
 
 // One picture per scene, each after a fixed number of drawn frames from a fixed seed.
@@ -184,11 +201,11 @@ int main(int argc, char** argv) {
     ml::Random::InitState(7);
     GameScenes::Boot();
     Warm(30);
-    rows.push_back({"main menu", MeasureFrames(120)});
+    rows.push_back(Measure("main menu", 120));
 
     GameScenes::BootToMatch(0, 1);
     Warm(30);
-    rows.push_back({"Pacific Coast (0:1)", MeasureFrames(120)});
+    rows.push_back(Measure("Pacific Coast (0:1)", 120));
 
     // Every campaign map, a short run each: the slowest one matters.
     bench::Samples campaignMedians;
@@ -206,7 +223,7 @@ int main(int argc, char** argv) {
     ml::Random::InitState(7);
     GameScenes::BootToMatch(2, 5);
     Warm(3);
-    rows.push_back({"US Counties at start (2:5)", MeasureFrames(60)});
+    rows.push_back(Measure("US Counties at start (2:5)", 60));
 
     // Let the battle get going without drawing, at eight times the speed, until the number of
     // units in flight has stopped growing for a while; then draw there at the normal speed.
@@ -222,7 +239,7 @@ int main(int argc, char** argv) {
     backend->draw = true;
     Warm(5);
     size_t unitsBefore = Units();
-    Row battle{"Counties at War, peak", MeasureFrames(battleFrames)};
+    Row battle = Measure("Counties at War, peak", battleFrames);
     size_t unitsAfter = Units();
     rows.push_back(battle);
 

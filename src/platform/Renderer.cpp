@@ -63,6 +63,9 @@ constexpr size_t kMostDirtyRegions = 48;
 constexpr int kBandRows = 24;
 constexpr float kBandedTriangleBox = 16384;
 constexpr float kBandedTriangleWaste = 4;
+// The fan of a translucent shape is blended as one piece already: its thin triangles are
+// banded sooner.
+constexpr float kBandedFanTriangleBox = 2048;
 constexpr double kMostDirtyShare = 0.6;
 
 float Length(Vector2 v) {
@@ -313,7 +316,7 @@ void SceneRenderer::FlushDisjointBlended() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderFillRect(renderer_, &area);
-    SubmitUntextured(verts_->data(), verts_->size());
+    SubmitUntextured(verts_->data(), verts_->size(), kBandedFanTriangleBox);
     verts_->clear();
     SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
@@ -345,11 +348,11 @@ void SceneRenderer::Flush() {
     if (batchTexture_)
         SDL_RenderGeometry(renderer_, batchTexture_, verts_->data(), int(verts_->size()), nullptr, 0);
     else
-        SubmitUntextured(verts_->data(), verts_->size());
+        SubmitUntextured(verts_->data(), verts_->size(), kBandedTriangleBox);
     verts_->clear();
 }
 
-void SceneRenderer::SubmitUntextured(const SDL_Vertex* v, size_t count) {
+void SceneRenderer::SubmitUntextured(const SDL_Vertex* v, size_t count, float bandedBox) {
     if (!software_ || !fast_) {
         SDL_RenderGeometry(renderer_, nullptr, v, int(count), nullptr, 0);
         return;
@@ -369,8 +372,7 @@ void SceneRenderer::SubmitUntextured(const SDL_Vertex* v, size_t count) {
         float w = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
         float h = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
         float area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
-        if (!(w * h > kBandedTriangleBox && w * h > kBandedTriangleWaste * area && h > 2 * kBandRows))
-            continue;
+        if (!(w * h > bandedBox && w * h > kBandedTriangleWaste * area && h > 2 * kBandRows)) continue;
         if (t > runStart) SDL_RenderGeometry(renderer_, nullptr, v + runStart, int(t - runStart), nullptr, 0);
         runStart = t + 3;
         if (!clipRead) {
@@ -452,10 +454,21 @@ enum class DrawKind { None, Sprite, Canvas, RectTransform, RectMask, Image, Labe
 // What a component type draws, found once per type: a scene walk meets tens of thousands of
 // components a frame, and a failed dynamic_cast costs a walk of the class tree each time.
 DrawKind KindOf(const Component* c) {
+    // A small direct-mapped table in front of the map: a scene has a few dozen types.
+    struct Slot {
+        const std::type_info* type = nullptr;
+        DrawKind kind = DrawKind::None;
+    };
+    static Slot recent[64];
     static std::unordered_map<const std::type_info*, DrawKind> kinds;
     const std::type_info* type = &typeid(*c);
+    Slot& slot = recent[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+    if (slot.type == type) return slot.kind;
     auto it = kinds.find(type);
-    if (it != kinds.end()) return it->second;
+    if (it != kinds.end()) {
+        slot = {type, it->second};
+        return it->second;
+    }
     DrawKind kind = dynamic_cast<const SpriteRenderer*>(c)  ? DrawKind::Sprite
                     : dynamic_cast<const Canvas*>(c)        ? DrawKind::Canvas
                     : dynamic_cast<const RectTransform*>(c) ? DrawKind::RectTransform
@@ -464,6 +477,7 @@ DrawKind KindOf(const Component* c) {
                     : dynamic_cast<const Label*>(c)         ? DrawKind::Label
                                                             : DrawKind::None;
     kinds.emplace(type, kind);
+    slot = {type, kind};
     return kind;
 }
 
@@ -512,7 +526,9 @@ void SceneRenderer::DrawFrame() {
     SDL_Color bg = cameraOn ? ToSdl(cam->backgroundColor.WithAlpha(1)) : SDL_Color{0, 0, 0, 255};
 
     std::vector<WorldItem> world;
+    world.reserve(lastWorldSize_);
     CollectWorld(world);
+    lastWorldSize_ = world.size();
     landStats_ = {};
     size_t first = 0;  // world items already on screen through the land cache
     if (cameraOn && cacheLand_ && fast_) first = DrawLand(world, CameraMatrix(cam), Pack(bg));

@@ -123,7 +123,7 @@ private:
     // the same pixels as blending each triangle through a scratch surface of its own.
     void FlushDisjointBlended();
     // Untextured triangles to SDL; on the software renderer big thin ones go in bands of rows.
-    void SubmitUntextured(const SDL_Vertex* vertices, size_t count);
+    void SubmitUntextured(const SDL_Vertex* vertices, size_t count, float bandedBox);
     void SubmitBanded(const SDL_Vertex* triangle, const SDL_Rect* clip);
     bool PrepareScratch(int width, int height);
     SDL_Texture* LoadImage(const std::string& path);
@@ -143,6 +143,7 @@ private:
     SDL_Texture* scratch_ = nullptr;
     int scratchWidth_ = 0, scratchHeight_ = 0;
     bool fast_ = true;
+    size_t lastWorldSize_ = 0;
     bool cacheLand_ = true;  // off when the renderer cannot give the cache a texture
     Land land_;
     LandStats landStats_;
