@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "maps/MapManager.h"
+#include "maps/MapTemplates.h"
 #include "match/CameraController.h"
 #include "match/MapEditing.h"
 #include "match/Node.h"
@@ -19,10 +20,11 @@
 
 namespace {
 
+// A layout handed to the node (tests) first, else the one the catalogue reads on demand.
 ml::GameObject* FindTemplate(const Node& node, const std::string& name) {
     for (const auto& h : node.mapTemplates)
         if (ml::GameObject* t = h.Get(); t && t->name == name) return t;
-    return nullptr;
+    return MapTemplates::Find(name);
 }
 
 // The copy of the template in the scene, with its map component; nullptr when unusable.

@@ -280,6 +280,67 @@ GameObject* TemplateLoader::Load(const std::string& text, const std::string& sou
     return root;
 }
 
+namespace {
+
+// Follows the parse only as far as the root object's "name"; everything else is skipped.
+class RootNameReader : public nlohmann::json_sax<Json> {
+public:
+    std::optional<std::string> name;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool string(string_t& s) override {
+        if (depth_ == 2 && inRoot_ && key_ == "name") {
+            name = s;
+            return false;  // found: stop reading
+        }
+        return Value();
+    }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool Value() {
+        key_.clear();
+        return true;
+    }
+    bool Open() {
+        ++depth_;
+        if (depth_ == 2) inRoot_ = key_ == "root";
+        key_.clear();
+        return true;
+    }
+    bool Close() {
+        --depth_;
+        key_.clear();
+        return true;
+    }
+    int depth_ = 0;
+    bool inRoot_ = false;
+    std::string key_;
+};
+
+}  // namespace
+
+std::optional<std::string> TemplateLoader::RootName(const std::string& text) {
+    RootNameReader reader;
+    Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, false);
+    return reader.name;
+}
+
 std::vector<GameObject*> TemplateLoader::LoadFolder(const std::string& folder) {
     std::vector<GameObject*> out;
     for (auto& asset : Resources::LoadAllText(folder))
