@@ -198,6 +198,15 @@ void FieldReader::Defer(const std::string& path, const char* key, std::function<
 
 GameObject* TemplateLoader::ReadObject(const Json& node, Transform* parent, const std::string& path,
                                        int depth) {
+    std::string here;
+    GameObject* g = CreateObject(node, parent, path, depth, here);
+    ReadOwnFields(*g, node, here);
+    ReadChildren(*g, node, here, parent ? here : std::string(), depth);
+    return g;
+}
+
+GameObject* TemplateLoader::CreateObject(const Json& node, Transform* parent, const std::string& path,
+                                         int depth, std::string& here) {
     // Each level costs stack here and in every later walk of the tree.
     if (depth >= kMaxDepth)
         throw BadTemplate{"objects nested deeper than " + std::to_string(kMaxDepth) + " levels"};
@@ -205,69 +214,206 @@ GameObject* TemplateLoader::ReadObject(const Json& node, Transform* parent, cons
     if (!node.contains("name") || !node["name"].is_string())
         throw BadTemplate{path + ": object without a name"};
     std::string name = node["name"].get<std::string>();
-    std::string here = path.empty() ? name : path + "/" + name;
+    here = path.empty() ? name : path + "/" + name;
     GameObject* g = parent ? Engine::Get().CreateObject(name, parent) : Engine::Get().CreateTemplate(name);
     if (!parent) root_ = g;
+    return g;
+}
 
+void TemplateLoader::ReadOwnFields(GameObject& g, const Json& node, const std::string& here) {
     FieldReader fr(node, here, this);
-    bool active = true;
+    bool active = g.activeSelf();
     fr.Read("active", active);
-    g->SetActive(active);
-    Vector3 position = g->transform().GetLocalPosition(), scale = g->transform().GetLocalScale();
-    float rotation = g->transform().GetLocalRotation();
+    g.SetActive(active);
+    Vector3 position = g.transform().GetLocalPosition(), scale = g.transform().GetLocalScale();
+    float rotation = g.transform().GetLocalRotation();
     fr.Read("position", position);
     fr.Read("rotation", rotation);
     fr.Read("scale", scale);
-    g->transform().SetLocalPosition(position);
-    g->transform().SetLocalRotation(rotation);
-    g->transform().SetLocalScale(scale);
-
-    if (node.contains("components")) {
-        const Json& comps = node["components"];
-        if (!comps.is_array()) throw BadTemplate{here + ": components must be a list"};
-        for (const Json& c : comps) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                throw BadTemplate{here + ": component without a type"};
-            std::string type = c["type"].get<std::string>();
-            auto component = ComponentRegistry::Create(type);
-            if (!component) {
-                Log::Warning(source_ + ": " + here + ": unknown component type " + type + ", skipped");
-                continue;
-            }
-            static const Json empty = Json::object();
-            const Json& fields = c.contains("fields") ? c["fields"] : empty;
-            if (!fields.is_object()) throw BadTemplate{here + ": fields of " + type + " must be an object"};
-            FieldReader reader(fields, here + " " + type, this);
-            component->ReadFields(reader);
-            g->Attach(std::move(component));
-        }
-    }
-    if (node.contains("children")) {
-        const Json& children = node["children"];
-        if (!children.is_array()) throw BadTemplate{here + ": children must be a list"};
-        // Paths of references are relative to the root, so the root's name is not part of them.
-        for (const Json& child : children)
-            ReadObject(child, &g->transform(), parent ? here : std::string(), depth + 1);
-    }
-    return g;
+    g.transform().SetLocalPosition(position);
+    g.transform().SetLocalRotation(rotation);
+    g.transform().SetLocalScale(scale);
+    if (node.contains("components")) ReadComponents(g, node["components"], here);
 }
+
+void TemplateLoader::ReadComponents(GameObject& g, const Json& comps, const std::string& here) {
+    if (!comps.is_array()) throw BadTemplate{here + ": components must be a list"};
+    for (const Json& c : comps) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+            throw BadTemplate{here + ": component without a type"};
+        std::string type = c["type"].get<std::string>();
+        auto component = ComponentRegistry::Create(type);
+        if (!component) {
+            Log::Warning(source_ + ": " + here + ": unknown component type " + type + ", skipped");
+            continue;
+        }
+        static const Json empty = Json::object();
+        const Json& fields = c.contains("fields") ? c["fields"] : empty;
+        if (!fields.is_object()) throw BadTemplate{here + ": fields of " + type + " must be an object"};
+        FieldReader reader(fields, here + " " + type, this);
+        component->ReadFields(reader);
+        g.Attach(std::move(component));
+    }
+}
+
+void TemplateLoader::ReadChildren(GameObject& g, const Json& node, const std::string& here,
+                                  const std::string& childPath, int depth) {
+    if (!node.contains("children")) return;
+    const Json& children = node["children"];
+    if (!children.is_array()) throw BadTemplate{here + ": children must be a list"};
+    // Paths of references are relative to the root, so the root's name is not part of them.
+    for (const Json& child : children) ReadObject(child, &g.transform(), childPath, depth + 1);
+}
+
+void TemplateLoader::ReadLateRootMembers(const Json& rootNode, size_t keysBefore) {
+    Json late = Json::object();
+    size_t i = 0;
+    for (auto it = rootNode.begin(); it != rootNode.end(); ++it, ++i)
+        if (i >= keysBefore) late[it.key()] = *it;
+    if (late.empty()) return;
+    GameObject& root = *root_;
+    if (late.contains("name") && late["name"].is_string()) root.name = late["name"].get<std::string>();
+    ReadOwnFields(root, late, root.name);
+}
+
+void TemplateLoader::ResolveRefs() {
+    for (auto& ref : refs_) {
+        Transform* t = ref.path.empty() ? &root_->transform() : root_->transform().Find(ref.path);
+        if (!ref.bind(t ? t->GetGameObject() : nullptr))
+            Log::Warning(source_ + ": " + ref.context + ": reference \"" + ref.path + "\" not found");
+    }
+}
+
+namespace {
+
+// Reads a template file as it is parsed. The document is built as JSON values, except that each
+// object of the root's "children" (a tile of a map layout) becomes a game object as soon as it is
+// closed and its JSON is dropped: the biggest layouts never exist as a whole JSON tree, which
+// would take many times the file's size. The root is created when its children begin, from what
+// came before; a root whose name comes after its children is read the plain way at the end.
+class StreamingReader : public nlohmann::json_sax<Json> {
+public:
+    using ReadChild = std::function<void(const Json& child)>;
+    using MakeRoot = std::function<bool(const Json& partialRoot)>;
+    StreamingReader(MakeRoot makeRoot, ReadChild readChild)
+        : makeRoot_(std::move(makeRoot)), readChild_(std::move(readChild)) {}
+
+    Json doc;
+    bool streamed = false;  // the root was made early and its children read one by one
+
+    bool null() override { return Put(Json(nullptr)); }
+    bool boolean(bool v) override { return Put(Json(v)); }
+    bool number_integer(number_integer_t v) override { return Put(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Put(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return Put(Json(v)); }
+    bool string(string_t& v) override { return Put(Json(std::move(v))); }
+    bool binary(binary_t& v) override { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) override {
+        const bool isRoot = stack_.size() == 1 && key_ == "root";
+        if (isRoot && streamed) throw BadTemplate{"two root objects"};
+        Json* p = Open(Json::object());
+        if (isRoot) root_ = p;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        const bool isChildren = root_ && stack_.back() == root_ && key_ == "children";
+        Json* p = Open(Json::array());
+        if (isChildren && !childrenSeen_) {
+            childrenSeen_ = true;
+            children_ = p;
+            streamed = makeRoot_(*root_);
+        }
+        return true;
+    }
+    bool end_object() override {
+        Json* closing = stack_.back();
+        stack_.pop_back();
+        if (closing == root_) {
+            // Later members of the document may move it; nothing below refers to it again.
+            root_ = children_ = nullptr;
+        } else if (streamed && children_ && stack_.back() == children_) {
+            readChild_(*closing);
+            children_->get_ref<Json::array_t&>().pop_back();
+        }
+        return true;
+    }
+    bool end_array() override {
+        stack_.pop_back();
+        return true;
+    }
+    bool key(string_t& k) override {
+        key_ = k;
+        slot_ = &(*stack_.back())[k];
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        throw BadTemplate{e.what()};
+    }
+
+private:
+    // Places a value where the parse is: the document, the next element or the member just named.
+    Json* Place(Json&& v) {
+        if (stack_.empty()) {
+            doc = std::move(v);
+            return &doc;
+        }
+        Json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    bool Put(Json&& v) {
+        Place(std::move(v));
+        key_.clear();
+        return true;
+    }
+    Json* Open(Json&& v) {
+        Json* p = Place(std::move(v));
+        stack_.push_back(p);
+        key_.clear();
+        return p;
+    }
+
+    MakeRoot makeRoot_;
+    ReadChild readChild_;
+    std::vector<Json*> stack_;
+    Json* slot_ = nullptr;
+    Json* root_ = nullptr;
+    Json* children_ = nullptr;
+    bool childrenSeen_ = false;
+    std::string key_;
+};
+
+}  // namespace
 
 GameObject* TemplateLoader::Load(const std::string& text, const std::string& source) {
     TemplateLoader loader;
     loader.source_ = source;
-    GameObject* root = nullptr;
     try {
-        Json doc = Json::parse(text);
+        size_t keysBefore = 0;  // members of the root read when it was made
+        StreamingReader reader(
+            [&](const Json& partialRoot) {
+                if (!partialRoot.contains("name") || !partialRoot["name"].is_string()) return false;
+                std::string here;
+                GameObject* root = loader.CreateObject(partialRoot, nullptr, "", 0, here);
+                loader.ReadOwnFields(*root, partialRoot, here);
+                keysBefore = partialRoot.size();
+                return true;
+            },
+            [&](const Json& child) { loader.ReadObject(child, &loader.root_->transform(), "", 1); });
+        Json::sax_parse(text, &reader);
+        const Json& doc = reader.doc;
         if (!doc.is_object() || !doc.contains("root")) throw BadTemplate{"no root object"};
         if (doc.contains("format") && (!doc["format"].is_number_integer() || Int32Of(doc["format"]) != 1))
             throw BadTemplate{"unsupported format version"};
-        root = loader.ReadObject(doc["root"], nullptr, "", 0);
-        loader.root_ = root;
-        for (auto& ref : loader.refs_) {
-            Transform* t = ref.path.empty() ? &root->transform() : root->transform().Find(ref.path);
-            if (!ref.bind(t ? t->GetGameObject() : nullptr))
-                Log::Warning(source + ": " + ref.context + ": reference \"" + ref.path + "\" not found");
-        }
+        if (!reader.streamed)
+            loader.ReadObject(doc["root"], nullptr, "", 0);
+        else
+            loader.ReadLateRootMembers(doc["root"], keysBefore);
+        loader.ResolveRefs();
     } catch (const BadTemplate& e) {
         Log::Warning("template " + source + " skipped: " + e.reason);
         if (loader.root_) Engine::Get().Destroy(loader.root_);
@@ -277,7 +423,7 @@ GameObject* TemplateLoader::Load(const std::string& text, const std::string& sou
         if (loader.root_) Engine::Get().Destroy(loader.root_);
         return nullptr;
     }
-    return root;
+    return loader.root_;
 }
 
 namespace {

@@ -121,6 +121,16 @@ private:
         std::function<bool(GameObject*)> bind;
     };
     GameObject* ReadObject(const Json& node, Transform* parent, const std::string& path, int depth);
+    // The steps of ReadObject; `here` is the object's path for warnings.
+    GameObject* CreateObject(const Json& node, Transform* parent, const std::string& path, int depth,
+                             std::string& here);
+    void ReadOwnFields(GameObject& g, const Json& node, const std::string& here);
+    void ReadComponents(GameObject& g, const Json& components, const std::string& here);
+    void ReadChildren(GameObject& g, const Json& node, const std::string& here, const std::string& childPath,
+                      int depth);
+    // A streamed root's members that the file writes after its children.
+    void ReadLateRootMembers(const Json& rootNode, size_t keysBefore);
+    void ResolveRefs();
     std::string source_;
     std::vector<PendingRef> refs_;
     GameObject* root_ = nullptr;
