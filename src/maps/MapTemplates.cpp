@@ -21,6 +21,7 @@ struct Entry {
     std::string source;                 // as warnings name it: folder/stem
     std::optional<bool> menu;           // known once PlayableNames has read the file
     bool refused = false;               // read once and refused: left out from then on
+    size_t bytes = 0;                   // the file's size, once read
     ml::Handle<ml::GameObject> layout;  // the tree while it is kept
 };
 
@@ -80,6 +81,7 @@ ml::GameObject* Load(Entry& e) {
     RegisterSimulationComponents();
     std::optional<std::string> text = ml::Resources::LoadText(e.file);
     ml::GameObject* t = text ? ml::TemplateLoader::Load(*text, e.source) : nullptr;
+    e.bytes = text ? text->size() : 0;
     if (t) {
         if (std::string problem = LayoutCheck::Problem(t); !problem.empty()) {
             ml::Log::Warning("template " + t->name + " skipped: " + problem);
@@ -184,16 +186,23 @@ bool MapTemplates::Has(const std::string& name) {
 
 ml::GameObject* MapTemplates::Find(const std::string& name) {
     std::vector<Entry>& entries = Entries();
-    Entry* wanted = nullptr;
-    for (Entry& e : entries)
-        if (!e.refused && e.name == name) {
-            wanted = &e;
-            break;
-        }
-    if (!wanted) return nullptr;
-    for (Entry& e : entries)
-        if (&e != wanted) Drop(e);
-    return Load(*wanted);
+    for (Entry& wanted : entries) {
+        if (wanted.refused || wanted.name != name) continue;
+        for (Entry& e : entries)
+            if (&e != &wanted) Drop(e);
+        if (ml::GameObject* t = Load(wanted)) return t;
+    }
+    return nullptr;
+}
+
+ml::GameObject* MapTemplates::Instantiate(const std::string& name, ml::Vector3 position,
+                                          ml::Transform* parent) {
+    ml::GameObject* layout = Find(name);
+    if (!layout) return nullptr;
+    ml::GameObject* copy = ml::Instantiate(layout, position, 0, parent);
+    for (Entry& e : Entries())
+        if (e.layout.Get() == layout && e.bytes > kKeepBytes) Drop(e);
+    return copy;
 }
 
 std::vector<ml::GameObject*> MapTemplates::All() {

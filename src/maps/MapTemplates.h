@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/Math.h"
 
 // The map layouts of the resource folder "Templates". The catalogue (each file's layout name)
 // comes from the opening of every file; a layout's object tree is read only when a scene asks
-// for it and is kept until another one is asked for: the biggest layout holds tens of megabytes,
-// a match uses one, and a retry or the menu's next deal reuses it.
+// for it and is kept until another one is asked for (a retry or the menu's next deal reuses it),
+// except that a big one is let go once it is placed: a match on it then holds only its copy.
 class MapTemplates {
 public:
     // The name of every layout file in file-name order; files whose name cannot be read are
@@ -23,6 +24,12 @@ public:
     // its file is refused. Asking for another layout destroys the one kept before (at the end of
     // the frame, so a pointer taken earlier in the frame stays good until then).
     static ml::GameObject* Find(const std::string& name);
+    // A copy of the layout named `name` at `position` (under `parent`, or at the scene's top), or
+    // nullptr as Find. The layout stays kept when its file is at most kKeepBytes; a bigger one is
+    // let go at the end of the frame, and the next copy reads it again.
+    static ml::GameObject* Instantiate(const std::string& name, ml::Vector3 position,
+                                       ml::Transform* parent = nullptr);
+    static constexpr size_t kKeepBytes = 1 << 20;
     // Every layout read and kept at once, in file-name order; refused files are reported and left
     // out. For checks and tools: the game itself asks for one layout at a time.
     static std::vector<ml::GameObject*> All();

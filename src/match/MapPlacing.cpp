@@ -20,21 +20,22 @@
 
 namespace {
 
-// A layout handed to the node (tests) first, else the one the catalogue reads on demand.
 ml::GameObject* FindTemplate(const Node& node, const std::string& name) {
     for (const auto& h : node.mapTemplates)
         if (ml::GameObject* t = h.Get(); t && t->name == name) return t;
-    return MapTemplates::Find(name);
+    return nullptr;
 }
 
 // The copy of the template in the scene, with its map component; nullptr when unusable.
 GameMap* CopyTemplate(Node& node, const std::string& templateName) {
+    // A layout handed to the node (tests) first, else the catalogue's, read on demand.
+    const ml::Vector3 at{-20, 0, 0};
     ml::GameObject* tmpl = FindTemplate(node, templateName);
-    if (!tmpl) {
+    ml::GameObject* root = tmpl ? ml::Instantiate(tmpl, at, 0) : MapTemplates::Instantiate(templateName, at);
+    if (!root) {
         ml::Log::Warning("cannot place map: no map template named \"" + templateName + "\"");
         return nullptr;
     }
-    ml::GameObject* root = ml::Instantiate(tmpl, ml::Vector3{-20, 0, 0}, 0);
     root->name = templateName;
     GameMap* map = root->GetComponent<GameMap>();
     if (!map) {
