@@ -211,9 +211,10 @@ int main(int argc, char** argv) {
     // 3. memory over a longer run: the menu playing, and the watched battle on all counties
     ChildRun menu = RunChild({game, "--frames", "120"});
     ChildRun battle = RunChild({game, "--level", "2:5", "--frames", "30"});
-    std::printf("peak memory: menu, 120 frames %.1f MiB (goal 40); counties battle, 30 frames %.1f MiB "
-                "(goal 80)\n",
-                menu.peakMiB, battle.peakMiB);
+    std::printf(
+        "peak memory: menu, 120 frames %.1f MiB (goal 40); counties battle, 30 frames %.1f MiB "
+        "(goal 80)\n",
+        menu.peakMiB, battle.peakMiB);
 
     // 2. the match start, in this process
     MeasureMatchStart("US Counties");

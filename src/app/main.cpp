@@ -81,9 +81,8 @@ int main(int argc, char** argv) {
         else if (a == "--frames" && i + 1 < argc) {
             frames = std::max(1, std::atoi(argv[++i]));
             framesGiven = true;
-        }
-        else if (a == "--size" && i + 1 < argc &&
-                 std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) == 2) {
+        } else if (a == "--size" && i + 1 < argc &&
+                   std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) == 2) {
             sizeGiven = true;
         } else if (a == "--verbose") {
             ml::Log::SetPrintLevel(ml::Log::Level::Info);

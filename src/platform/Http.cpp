@@ -52,7 +52,8 @@ CurlLibrary OpenCurl() {
            Bind(h, "curl_easy_strerror", c.easy_strerror) && Bind(h, "curl_multi_init", c.multi_init) &&
            Bind(h, "curl_multi_add_handle", c.multi_add_handle) &&
            Bind(h, "curl_multi_remove_handle", c.multi_remove_handle) &&
-           Bind(h, "curl_multi_perform", c.multi_perform) && Bind(h, "curl_multi_info_read", c.multi_info_read) &&
+           Bind(h, "curl_multi_perform", c.multi_perform) &&
+           Bind(h, "curl_multi_info_read", c.multi_info_read) &&
            Bind(h, "curl_multi_cleanup", c.multi_cleanup);
     if (!c.ok) Log::Warning("http: the libcurl found lacks functions the game uses");
     return c;  // the library stays loaded for the run
@@ -209,8 +210,9 @@ void Http::Poll() {
             reply.ok = true;
             reply.body = std::move(t.body);
         } else {
-            reply.error = t.tooBig ? "reply over the size cap"
-                                   : std::string(t.error[0] ? t.error : curl->easy_strerror(msg->data.result));
+            reply.error = t.tooBig
+                              ? "reply over the size cap"
+                              : std::string(t.error[0] ? t.error : curl->easy_strerror(msg->data.result));
         }
         c.Finish(easy, std::move(reply));
     }

@@ -11,9 +11,9 @@ void LocalizationSystem::Init() {
     CSVLoader loader;
     loader.LoadCSV(kResourcePath);
     // One pass over the file for all eleven tables.
-    std::vector<Table> tables = loader.GetDictionaryValuies(
-        {"English", "Chinese", "Spanish", "Russian", "French", "Japanese", "Arabic", "Ukrainian", "German",
-         "Polish", "Hindi"});
+    std::vector<Table> tables =
+        loader.GetDictionaryValuies({"English", "Chinese", "Spanish", "Russian", "French", "Japanese",
+                                     "Arabic", "Ukrainian", "German", "Polish", "Hindi"});
     Table* targets[] = {&localizedEN, &localizedCN, &localizedES, &localizedRU, &localizedFR, &localizedJP,
                         &localizedAR, &localizedUR, &localizedGE, &localizedPL, &localizedHI};
     for (size_t i = 0; i < tables.size(); ++i) *targets[i] = std::move(tables[i]);
