@@ -3,8 +3,9 @@
 //     (offscreen video, dummy audio, a fresh data folder) and say "first frame shown" on their
 //     error output right after presenting; the time is taken from spawning to that line, so the
 //     game's shutdown is not counted. Also the peak memory of each child;
-//  2. a match start on the biggest layout, in this process: reading the layout, then placing
-//     the document and the first frame of the match;
+//  2. in this process: the layout catalogue (names, playable names, every layout read), and a
+//     match start on the biggest layout: reading the layout, then placing the document and the
+//     first frame of the match;
 //  3. the peak memory of the game in the menu and in a watched battle on the biggest layout.
 //
 // Built twice from this file: StartupBench (the driver, linked with the game) and
@@ -131,12 +132,29 @@ std::string Battle(ml::GameObject* layout) {
     return d.ToText();
 }
 
+// The catalogue's costs, each from a cold catalogue: the names (level select, map checks), the
+// playable names (the editor's list), and reading every layout, as the game once did at start.
+void MeasureCatalogue() {
+    bench::Samples names, playable, all;
+    for (int r = 0; r < 5; ++r) {
+        MapTemplates::UseFolder("Templates");
+        names.Add(bench::Time(1, [] { MapTemplates::Names(); }).Median() * 1e3);
+        MapTemplates::UseFolder("Templates");
+        playable.Add(bench::Time(1, [] { MapTemplates::PlayableNames(); }).Median() * 1e3);
+        if (r < 2) {
+            MapTemplates::UseFolder("Templates");
+            all.Add(bench::Time(1, [] { MapTemplates::All(); }).Median() * 1e3);
+            MapTemplates::UseFolder("Templates");
+            ml::Engine::Get().Tick(1.0 / 60);  // frees them
+        }
+    }
+    std::printf("layout catalogue (%zu layouts)\n", MapTemplates::Names().size());
+    names.Print("names", "ms");
+    playable.Print("playable names", "ms");
+    all.Print("every layout read", "ms");
+}
+
 void MeasureMatchStart(const std::string& layoutName) {
-    ConfigureGamePlatform();
-    ml::Log::BeginCapture();
-    GameScenes::RegisterAll();
-    GameScenes::CreateRunLongObjects();
-    ml::Engine::Get().Tick(1.0 / 60);
     ml::GameObject* layout = MapTemplates::Find(layoutName);
     if (!layout) {
         std::printf("no layout %s\n", layoutName.c_str());
@@ -216,7 +234,13 @@ int main(int argc, char** argv) {
         "(goal 80)\n",
         menu.peakMiB, battle.peakMiB);
 
-    // 2. the match start, in this process
+    // 2. the layouts and the match start, in this process
+    ConfigureGamePlatform();
+    ml::Log::BeginCapture();
+    GameScenes::RegisterAll();
+    GameScenes::CreateRunLongObjects();
+    ml::Engine::Get().Tick(1.0 / 60);
+    MeasureCatalogue();
     MeasureMatchStart("US Counties");
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "maps/MapTemplates.h"
 
+#include <cctype>
 #include <optional>
+#include <string_view>
 
 #include "maps/LayoutCheck.h"
 #include "platform/ComponentRegistry.h"
@@ -148,9 +150,27 @@ private:
     std::vector<std::string> parentKeys_;
 };
 
+// Whether some "isMenu" in the text is followed by true: only then can a tile be a menu tile,
+// unless an escaped key spells the name another way.
+bool MayHaveMenuTiles(const std::string& text) {
+    if (text.find("\\u") != std::string::npos) return true;
+    static constexpr std::string_view kKey = "\"isMenu\"";
+    auto blank = [&](size_t i) {
+        return i < text.size() && std::isspace(static_cast<unsigned char>(text[i]));
+    };
+    for (size_t at = text.find(kKey); at != std::string::npos; at = text.find(kKey, at + 1)) {
+        size_t i = at + kKey.size();
+        while (blank(i)) ++i;
+        if (i >= text.size() || text[i] != ':') continue;
+        ++i;
+        while (blank(i)) ++i;
+        if (text.compare(i, 4, "true") == 0) return true;
+    }
+    return false;
+}
+
 bool HasMenuTiles(const std::string& text) {
-    // Most layouts never mention the field; an escaped key could still spell it.
-    if (text.find("isMenu") == std::string::npos && text.find("\\u") == std::string::npos) return false;
+    if (!MayHaveMenuTiles(text)) return false;
     MenuTileReader reader;
     ml::Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, false);
     return reader.menu;

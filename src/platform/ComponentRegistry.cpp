@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/Engine.h"
@@ -389,6 +391,280 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Reads standard JSON into a SAX interface several times faster than the general reader on
+// template files, which are mostly numbers: no character buffer per token, numbers straight
+// from the text. Everything the general reader refuses (bad UTF-8, control characters in
+// texts, lone surrogates, leading zeros, trailing content) is refused here too, as a BadTemplate.
+class FastJsonReader {
+public:
+    FastJsonReader(std::string_view text, nlohmann::json_sax<Json>& sax)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), sax_(sax) {}
+
+    void Read() {
+        std::vector<char> open;  // '{' or '[' of each container around the parse
+        for (;;) {
+            // A value.
+            SkipSpace();
+            if (p_ == end_) Fail("unexpected end of input");
+            const char c = *p_;
+            if (c == '{' || c == '[') {
+                ++p_;
+                if (!(c == '{' ? sax_.start_object(std::size_t(-1)) : sax_.start_array(std::size_t(-1))))
+                    return;
+                SkipSpace();
+                if (p_ < end_ && *p_ == (c == '{' ? '}' : ']')) {
+                    ++p_;
+                    if (!(c == '{' ? sax_.end_object() : sax_.end_array())) return;
+                } else {
+                    open.push_back(c);
+                    if (c == '{' && !Key()) return;
+                    continue;
+                }
+            } else if (!Scalar()) {
+                return;
+            }
+            // What follows a value: a separator, the end of its container, or the end.
+            for (;;) {
+                SkipSpace();
+                if (open.empty()) {
+                    if (p_ != end_) Fail("unexpected content after the document");
+                    return;
+                }
+                if (p_ == end_) Fail("unexpected end of input");
+                const char close = open.back() == '{' ? '}' : ']';
+                if (*p_ == ',') {
+                    ++p_;
+                    if (open.back() == '{' && !Key()) return;
+                    break;
+                }
+                if (*p_ != close) Fail(open.back() == '{' ? "expected , or }" : "expected , or ]");
+                ++p_;
+                open.pop_back();
+                if (!(close == '}' ? sax_.end_object() : sax_.end_array())) return;
+            }
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(const char* what) const {
+        throw BadTemplate{"parse error at byte " + std::to_string(p_ - begin_) + ": " + what};
+    }
+
+    void SkipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    // A member's name and its colon.
+    bool Key() {
+        SkipSpace();
+        if (p_ == end_ || *p_ != '"') Fail("expected a member name");
+        std::string k = Text();
+        SkipSpace();
+        if (p_ == end_ || *p_ != ':') Fail("expected :");
+        ++p_;
+        return sax_.key(k);
+    }
+
+    bool Scalar() {
+        switch (*p_) {
+            case '"': {
+                std::string v = Text();
+                return sax_.string(v);
+            }
+            case 't':
+                Literal("true");
+                return sax_.boolean(true);
+            case 'f':
+                Literal("false");
+                return sax_.boolean(false);
+            case 'n':
+                Literal("null");
+                return sax_.null();
+            default:
+                return Number();
+        }
+    }
+
+    void Literal(std::string_view word) {
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            Fail("unknown literal");
+        p_ += word.size();
+    }
+
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    bool Number() {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+        if (*p_ == '0')
+            ++p_;
+        else
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        bool integer = true;
+        if (p_ < end_ && *p_ == '.') {
+            integer = false;
+            ++p_;
+            if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integer = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        if (integer) {
+            if (negative) {
+                int64_t v = 0;
+                if (std::from_chars(start, p_, v).ec == std::errc()) return sax_.number_integer(v);
+            } else {
+                uint64_t v = 0;
+                if (std::from_chars(start, p_, v).ec == std::errc()) return sax_.number_unsigned(v);
+            }
+            // Too big for 64 bits: a floating-point number, as the general reader gives.
+        }
+        std::string token(start, p_);
+        double v = 0;
+        auto [end, ec] = std::from_chars(start, p_, v);
+        if (ec != std::errc() || end != p_) v = std::strtod(token.c_str(), nullptr);  // underflow: 0
+        if (!std::isfinite(v)) Fail("number overflow");
+        return sax_.number_float(v, token);
+    }
+
+    // A quoted text, its escapes decoded; the bytes must be UTF-8.
+    std::string Text() {
+        ++p_;  // the opening quote
+        std::string out;
+        for (;;) {
+            const char* run = p_;
+            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+            CheckUtf8(run, p_);
+            out.append(run, p_);
+            if (p_ == end_) Fail("unterminated text");
+            if (*p_ == '"') {
+                ++p_;
+                return out;
+            }
+            if (*p_ != '\\') Fail("control character in a text");
+            ++p_;
+            if (p_ == end_) Fail("unterminated text");
+            switch (*p_++) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u':
+                    Escaped(out);
+                    break;
+                default:
+                    Fail("invalid escape");
+            }
+        }
+    }
+
+    unsigned Hex4() {
+        if (end_ - p_ < 4) Fail("invalid \\u escape");
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i, ++p_) {
+            const char c = *p_;
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= unsigned(c - 'A' + 10);
+            else
+                Fail("invalid \\u escape");
+        }
+        return v;
+    }
+
+    void Escaped(std::string& out) {
+        unsigned cp = Hex4();
+        if (cp >= 0xDC00 && cp <= 0xDFFF) Fail("lone low surrogate");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') Fail("high surrogate without its pair");
+            p_ += 2;
+            const unsigned low = Hex4();
+            if (low < 0xDC00 || low > 0xDFFF) Fail("high surrogate without its pair");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+
+    void CheckUtf8(const char* from, const char* to) const {
+        const auto* s = reinterpret_cast<const unsigned char*>(from);
+        const auto* e = reinterpret_cast<const unsigned char*>(to);
+        auto cont = [&](const unsigned char* q, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+            return q < e && *q >= lo && *q <= hi;
+        };
+        while (s < e) {
+            const unsigned char c = *s;
+            if (c < 0x80) {
+                ++s;
+            } else if (c >= 0xC2 && c <= 0xDF && cont(s + 1)) {
+                s += 2;
+            } else if (c >= 0xE0 && c <= 0xEF &&
+                       cont(s + 1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) && cont(s + 2)) {
+                s += 3;
+            } else if (c >= 0xF0 && c <= 0xF4 &&
+                       cont(s + 1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) && cont(s + 2) &&
+                       cont(s + 3)) {
+                s += 4;
+            } else {
+                Fail("invalid UTF-8 in a text");
+            }
+        }
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    nlohmann::json_sax<Json>& sax_;
+};
+
+}  // namespace
+
 GameObject* TemplateLoader::Load(const std::string& text, const std::string& source) {
     TemplateLoader loader;
     loader.source_ = source;
@@ -404,7 +680,7 @@ GameObject* TemplateLoader::Load(const std::string& text, const std::string& sou
                 return true;
             },
             [&](const Json& child) { loader.ReadObject(child, &loader.root_->transform(), "", 1); });
-        Json::sax_parse(text, &reader);
+        FastJsonReader(text, reader).Read();
         const Json& doc = reader.doc;
         if (!doc.is_object() || !doc.contains("root")) throw BadTemplate{"no root object"};
         if (doc.contains("format") && (!doc["format"].is_number_integer() || Int32Of(doc["format"]) != 1))

@@ -235,3 +235,109 @@ TEST_F(TemplateLoaderTest, RootNameIsReadWithoutTheRestOfTheFile) {
     };
     for (const Case& c : cases) EXPECT_EQ(TemplateLoader::RootName(c.text), c.name) << c.what;
 }
+
+namespace {
+
+// Keeps the fields it was given, as read.
+class RawFields : public ComponentT<RawFields> {
+public:
+    Json fields;
+    std::string TypeName() const override { return "RawFields"; }
+    void ReadFields(FieldReader& r) override { fields = r.Fields(); }
+};
+
+}  // namespace
+
+// Template files have a reader of their own for speed; it must take exactly the JSON the JSON
+// library takes, and read the same values (numbers of the same kind, texts decoded the same).
+TEST_F(TemplateLoaderTest, TheTemplateReaderTakesWhatTheJsonLibraryTakes) {
+    ComponentRegistry::Register<RawFields>("RawFields");
+    const std::string values[] = {
+        // texts
+        R"("plain")",
+        R"("\" \\ \/ \b \f \n \r \t")",
+        R"("\u00e9\u4e2d")",
+        R"("\ud83d\ude00")",
+        "\"caf\xc3\xa9\"",
+        "\"\xe4\xb8\xad\xf0\x9f\x98\x80\"",
+        R"("\ud83d")",
+        R"("\ude00")",
+        R"("\ud83d\u0041")",
+        "\"\xff\"",
+        "\"\xc3\"",
+        "\"\xe0\x80\x80\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"",
+        "\"a\x01\"",
+        R"("\x")",
+        R"("\u12")",
+        R"("\u12G4")",
+        R"("open)",
+        // numbers
+        "0",
+        "-0",
+        "7",
+        "-7",
+        "01",
+        "-01",
+        "1.5",
+        "-1.5e3",
+        "2.5E-3",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "1.",
+        ".5",
+        "-",
+        "1e",
+        "1e+",
+        "+1",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "0.1",
+        "123456789.987654321",
+        // literals and containers
+        "true",
+        "false",
+        "null",
+        "tru",
+        "nul",
+        "[]",
+        "{}",
+        "[1, [2, {}], {\"a\": [true]}]",
+        "[1,]",
+        "{\"a\" 1}",
+        "{\"a\": 1,}",
+        "{1: 2}",
+        "[1 2]",
+        " \t\r\n[ 1 , 2 ] ",
+    };
+    for (const std::string& v : values) {
+        const std::string text =
+            R"({"format": 1, "root": {"name": "x", "components": [{"type": "RawFields", "fields": {"v": )" +
+            v + "}}]}}";
+        std::optional<Json> expected;
+        try {
+            expected = Json::parse(text)["root"]["components"][0]["fields"]["v"];
+        } catch (const Json::exception&) {  // a parse error or a number overflow
+        }
+        LogCapture quiet;
+        GameObject* t = TemplateLoader::Load(text, "v.json");
+        ASSERT_EQ(t != nullptr, expected.has_value()) << v;
+        if (!t) {
+            EXPECT_TRUE(LastLineHas(quiet, "parse error") || LastLineHas(quiet, "number overflow")) << v;
+            continue;
+        }
+        const Json& got = t->GetComponent<RawFields>()->fields["v"];
+        EXPECT_EQ(got.type(), expected->type()) << v;
+        EXPECT_EQ(got, *expected) << v;
+    }
+    for (const std::string& doc :
+         {std::string(""), std::string("   "), std::string(R"({"root": {"name": "x"}} x)"),
+          std::string(R"({"root": {"name": "x"}}})")}) {
+        LogCapture quiet;
+        EXPECT_EQ(TemplateLoader::Load(doc, "d.json"), nullptr) << doc;
+    }
+}
