@@ -6,7 +6,8 @@
 //  2. in this process: the layout catalogue (names, playable names, every layout read), and a
 //     match start on the biggest layout: reading the layout, then placing the document and the
 //     first frame of the match;
-//  3. the peak memory of the game in the menu and in a watched battle on the biggest layout.
+//  3. the peak memory of the game in the menu and in a watched battle on the biggest layout, at
+//     full HD with a screenshot at the end.
 //
 // Built twice from this file: StartupBench (the driver, linked with the game) and
 // StartupReference (STARTUP_REFERENCE: only SDL, the reference program).
@@ -226,12 +227,15 @@ int main(int argc, char** argv) {
     referenceMiB.Print("peak memory, reference", "MiB");
     gameMiB.Print("peak memory, game menu", "MiB");
 
-    // 3. memory over a longer run: the menu playing, and the watched battle on all counties
-    ChildRun menu = RunChild({game, "--frames", "120"});
-    ChildRun battle = RunChild({game, "--level", "2:5", "--frames", "30"});
+    // 3. memory over a longer run at full HD, with the screenshot at the end: the menu playing,
+    // and the watched battle on all counties
+    const std::string shot = (data / "shot.png").string();
+    ChildRun menu = RunChild({game, "--size", "1920x1080", "--screenshot", shot, "--frames", "120"});
+    ChildRun battle =
+        RunChild({game, "--size", "1920x1080", "--screenshot", shot, "--frames", "120", "--level", "2:5"});
     std::printf(
-        "peak memory: menu, 120 frames %.1f MiB (goal 40); counties battle, 30 frames %.1f MiB "
-        "(goal 80)\n",
+        "peak memory at 1920x1080, 120 frames and a screenshot: menu %.1f MiB (goal 40), counties "
+        "battle %.1f MiB (goal 80)\n",
         menu.peakMiB, battle.peakMiB);
 
     // 2. the layouts and the match start, in this process
