@@ -67,6 +67,10 @@ constexpr float kBandedTriangleWaste = 4;
 // banded sooner.
 constexpr float kBandedFanTriangleBox = 2048;
 constexpr double kMostDirtyShare = 0.6;
+// The scratch texture grows in steps of this many pixels.
+constexpr int kScratchStep = 64;
+// Below this size every whole number and every float's shift by one is exact.
+constexpr float kExactShift = 4194304;  // 2^22
 
 float Length(Vector2 v) {
     return std::sqrt(v.x * v.x + v.y * v.y);
@@ -258,8 +262,11 @@ bool SameTurnWhenSnapped(const std::vector<SDL_Vertex>& v) {
 bool SceneRenderer::PrepareScratch(int width, int height) {
     if (scratch_ && scratchWidth_ >= width && scratchHeight_ >= height) return true;
     if (scratch_) SDL_DestroyTexture(scratch_);
-    scratchWidth_ = std::max(width, scratchWidth_);
-    scratchHeight_ = std::max(height, scratchHeight_);
+    // Only as big as the biggest piece blended so far (in steps, so that it is seldom made
+    // again): on most screens that is far less than the whole target.
+    auto step = [](int v) { return (v + kScratchStep - 1) / kScratchStep * kScratchStep; };
+    scratchWidth_ = std::max(step(width), scratchWidth_);
+    scratchHeight_ = std::max(step(height), scratchHeight_);
     // The format SDL itself fills a blended triangle into: the target's own when it has
     // alpha, else 32-bit ARGB.
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
@@ -282,8 +289,7 @@ void SceneRenderer::FlushDisjointBlended() {
         SDL_QueryTexture(target, nullptr, nullptr, &width, &height);
     else
         SDL_GetRendererOutputSize(renderer_, &width, &height);
-    if (verts_->empty() || width <= 0 || height <= 0 || !SameTurnWhenSnapped(*verts_) ||
-        !PrepareScratch(width, height)) {
+    if (verts_->empty() || width <= 0 || height <= 0 || !SameTurnWhenSnapped(*verts_)) {
         Flush();
         return;
     }
@@ -293,7 +299,11 @@ void SceneRenderer::FlushDisjointBlended() {
         x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
         y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
     }
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+    // The scratch texture holds just that piece, shifted by whole pixels. SDL truncates the
+    // corners, so the shift keeps every corner where it was only when none of them goes
+    // negative, and only while coordinates are exact in a float.
+    if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
+          std::fabs(y1) < kExactShift)) {
         Flush();
         return;
     }
@@ -301,6 +311,7 @@ void SceneRenderer::FlushDisjointBlended() {
                   int(std::clamp(std::floor(y0) - 1, 0.f, float(height))), 0, 0};
     area.w = int(std::clamp(std::ceil(x1) + 2, 0.f, float(width))) - area.x;
     area.h = int(std::clamp(std::ceil(y1) + 2, 0.f, float(height))) - area.y;
+    const int shiftX = area.x, shiftY = area.y;  // every corner is at least a pixel past these
     SDL_Rect clip;
     bool clipped = SDL_RenderIsClipEnabled(renderer_);
     if (clipped) {
@@ -311,16 +322,22 @@ void SceneRenderer::FlushDisjointBlended() {
         verts_->clear();
         return;
     }
+    SDL_Rect local{area.x - shiftX, area.y - shiftY, area.w, area.h};
+    if (!PrepareScratch(local.x + local.w, local.y + local.h)) {
+        Flush();
+        return;
+    }
+    for (SDL_Vertex& v : *verts_) v.position.x -= float(shiftX), v.position.y -= float(shiftY);
     SDL_SetRenderTarget(renderer_, scratch_);
-    SDL_RenderSetClipRect(renderer_, &area);
+    SDL_RenderSetClipRect(renderer_, &local);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderFillRect(renderer_, &area);
+    SDL_RenderFillRect(renderer_, &local);
     SubmitUntextured(verts_->data(), verts_->size(), kBandedFanTriangleBox);
     verts_->clear();
     SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
-    SDL_RenderCopy(renderer_, scratch_, &area, &area);
+    SDL_RenderCopy(renderer_, scratch_, &local, &area);
 }
 
 void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba) {
