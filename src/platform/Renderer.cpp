@@ -67,9 +67,16 @@ constexpr float kBandedTriangleWaste = 4;
 // banded sooner.
 constexpr float kBandedFanTriangleBox = 2048;
 constexpr double kMostDirtyShare = 0.6;
-// The scratch texture grows in steps of this many pixels.
+// A batch goes to SDL at this many vertices, and SDL is made to draw at this many more since it
+// last did: drawing the whole land at once would otherwise hold every triangle of it twice.
+// Triangles are drawn one by one whichever way they are batched.
+constexpr size_t kMostBatchedVertices = 49152;
+constexpr size_t kMostQueuedVertices = 3 * kMostBatchedVertices;
+// The scratch texture grows in steps of this many pixels, up to the target's width and this many
+// rows; taller pieces are blended a band of rows at a time.
 constexpr int kScratchStep = 64;
-// Below this size every whole number and every float's shift by one is exact.
+constexpr int kScratchRows = 256;
+// Below this size every float's whole part is exact as an int and as a float.
 constexpr float kExactShift = 4194304;  // 2^22
 
 float Length(Vector2 v) {
@@ -227,7 +234,10 @@ void SceneRenderer::PushTriangles(const std::vector<Vector2>& tris, const Affine
     if (asOnePiece) Flush();
     Begin(nullptr, c.a < 255 || !fast_);
     for (const Vector2& p : tris) verts_->push_back({ToSdlPoint(m.Apply(p)), c, {0, 0}});
-    if (asOnePiece) FlushDisjointBlended();
+    if (asOnePiece)
+        FlushDisjointBlended();
+    else if (verts_->size() >= kMostBatchedVertices)
+        Flush();
 }
 
 // Whether the triangles still all turn the same way once SDL has snapped their corners to whole
@@ -256,6 +266,28 @@ bool SameTurnWhenSnapped(const std::vector<SDL_Vertex>& v) {
         }
     }
     return true;
+}
+}  // namespace
+
+namespace {
+// Whether two triangles in a row have their corners on just two columns and two rows: SDL
+// may draw such a pair as a rectangle.
+bool MayHoldRectangle(const SDL_Vertex* v, size_t count) {
+    for (size_t t = 0; t + 6 <= count; t += 3) {
+        float xs[2] = {v[t].position.x, v[t].position.x}, ys[2] = {v[t].position.y, v[t].position.y};
+        bool two = true;
+        for (size_t i = t; two && i < t + 6; ++i) {
+            auto fits = [](float (&vals)[2], float f) {
+                if (f == vals[0] || f == vals[1]) return true;
+                if (vals[0] != vals[1]) return false;
+                vals[1] = f;
+                return true;
+            };
+            two = fits(xs, v[i].position.x) && fits(ys, v[i].position.y);
+        }
+        if (two) return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -289,7 +321,9 @@ void SceneRenderer::FlushDisjointBlended() {
         SDL_QueryTexture(target, nullptr, nullptr, &width, &height);
     else
         SDL_GetRendererOutputSize(renderer_, &width, &height);
-    if (verts_->empty() || width <= 0 || height <= 0 || !SameTurnWhenSnapped(*verts_)) {
+    // A lone axis-aligned rectangle SDL blends as a rectangle, without a surface of its own.
+    if (verts_->empty() || width <= 0 || height <= 0 || !SameTurnWhenSnapped(*verts_) ||
+        (verts_->size() == 6 && MayHoldRectangle(verts_->data(), 6))) {
         Flush();
         return;
     }
@@ -299,9 +333,6 @@ void SceneRenderer::FlushDisjointBlended() {
         x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
         y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
     }
-    // The scratch texture holds just that piece, shifted by whole pixels. SDL truncates the
-    // corners, so the shift keeps every corner where it was only when none of them goes
-    // negative, and only while coordinates are exact in a float.
     if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
           std::fabs(y1) < kExactShift)) {
         Flush();
@@ -311,7 +342,7 @@ void SceneRenderer::FlushDisjointBlended() {
                   int(std::clamp(std::floor(y0) - 1, 0.f, float(height))), 0, 0};
     area.w = int(std::clamp(std::ceil(x1) + 2, 0.f, float(width))) - area.x;
     area.h = int(std::clamp(std::ceil(y1) + 2, 0.f, float(height))) - area.y;
-    const int shiftX = area.x, shiftY = area.y;  // every corner is at least a pixel past these
+    const int cornerX = area.x, cornerY = area.y;  // every corner is a pixel past these, or they are 0
     SDL_Rect clip;
     bool clipped = SDL_RenderIsClipEnabled(renderer_);
     if (clipped) {
@@ -322,22 +353,41 @@ void SceneRenderer::FlushDisjointBlended() {
         verts_->clear();
         return;
     }
-    SDL_Rect local{area.x - shiftX, area.y - shiftY, area.w, area.h};
-    if (!PrepareScratch(local.x + local.w, local.y + local.h)) {
+    // The piece goes through the scratch texture shifted by whole pixels. SDL truncates each
+    // corner to a whole pixel: truncated here first, the corners are whole numbers that every
+    // shift keeps exactly, and the piece goes a band of rows at a time. But SDL draws two
+    // triangles that make an axis-aligned rectangle as one rectangle, from unsnapped corners:
+    // a piece that may hold such a pair is shifted whole to the corner of its bounds, so that
+    // no coordinate turns negative and each truncates as it would unshifted.
+    const bool banded = !MayHoldRectangle(verts_->data(), verts_->size());
+    const int shiftX = banded ? area.x : cornerX;
+    const int bandRows = banded ? std::min(area.h, kScratchRows) : area.y + area.h - cornerY;
+    if (!PrepareScratch(area.x + area.w - shiftX, bandRows)) {
         Flush();
         return;
     }
-    for (SDL_Vertex& v : *verts_) v.position.x -= float(shiftX), v.position.y -= float(shiftY);
-    SDL_SetRenderTarget(renderer_, scratch_);
-    SDL_RenderSetClipRect(renderer_, &local);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderFillRect(renderer_, &local);
-    SubmitUntextured(verts_->data(), verts_->size(), kBandedFanTriangleBox);
+    for (SDL_Vertex& v : *verts_) {
+        if (banded) v.position.x = std::trunc(v.position.x), v.position.y = std::trunc(v.position.y);
+        v.position.x -= float(shiftX);
+    }
+    int shiftedY = 0;  // rows the corners are shifted up by so far
+    for (int y = area.y; y < area.y + area.h; y += bandRows) {
+        const int shiftY = banded ? y : cornerY;
+        SDL_Rect band{area.x, y, area.w, std::min(bandRows, area.y + area.h - y)};
+        SDL_Rect local{area.x - shiftX, y - shiftY, band.w, band.h};
+        for (SDL_Vertex& v : *verts_) v.position.y -= float(shiftY - shiftedY);
+        shiftedY = shiftY;
+        SDL_SetRenderTarget(renderer_, scratch_);
+        SDL_RenderSetClipRect(renderer_, &local);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderFillRect(renderer_, &local);
+        SubmitUntextured(verts_->data(), verts_->size(), kBandedFanTriangleBox);
+        SDL_SetRenderTarget(renderer_, target);
+        SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+        SDL_RenderCopy(renderer_, scratch_, &local, &band);
+    }
     verts_->clear();
-    SDL_SetRenderTarget(renderer_, target);
-    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
-    SDL_RenderCopy(renderer_, scratch_, &local, &area);
 }
 
 void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba) {
@@ -345,6 +395,7 @@ void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba
     if (c.a == 0 || points.empty()) return;
     Begin(nullptr, c.a < 255 || !fast_);
     for (const Vector2& p : points) verts_->push_back({{p.x, p.y}, c, {0, 0}});
+    if (verts_->size() >= kMostBatchedVertices) Flush();
 }
 
 void SceneRenderer::Begin(SDL_Texture* texture, bool blended) {
@@ -366,7 +417,14 @@ void SceneRenderer::Flush() {
         SDL_RenderGeometry(renderer_, batchTexture_, verts_->data(), int(verts_->size()), nullptr, 0);
     else
         SubmitUntextured(verts_->data(), verts_->size(), kBandedTriangleBox);
+    // SDL keeps what it is given until it draws, in a pool that stays as big as it once grew:
+    // it is made to draw after so many.
+    queued_ += verts_->size();
     verts_->clear();
+    if (queued_ >= kMostQueuedVertices) {
+        SDL_RenderFlush(renderer_);
+        queued_ = 0;
+    }
 }
 
 void SceneRenderer::SubmitUntextured(const SDL_Vertex* v, size_t count, float bandedBox) {
