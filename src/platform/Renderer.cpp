@@ -321,9 +321,7 @@ void SceneRenderer::FlushDisjointBlended() {
         SDL_QueryTexture(target, nullptr, nullptr, &width, &height);
     else
         SDL_GetRendererOutputSize(renderer_, &width, &height);
-    // A lone axis-aligned rectangle SDL blends as a rectangle, without a surface of its own.
-    if (verts_->empty() || width <= 0 || height <= 0 || !SameTurnWhenSnapped(*verts_) ||
-        (verts_->size() == 6 && MayHoldRectangle(verts_->data(), 6))) {
+    if (verts_->empty() || width <= 0 || height <= 0 || !SameTurnWhenSnapped(*verts_)) {
         Flush();
         return;
     }
