@@ -388,11 +388,11 @@ void SceneRenderer::FlushDisjointBlended() {
     verts_->clear();
 }
 
-void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba) {
+void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba, float dx, float dy) {
     SDL_Color c = Unpack(rgba);
     if (c.a == 0 || points.empty()) return;
     Begin(nullptr, c.a < 255 || !fast_);
-    for (const Vector2& p : points) verts_->push_back({{p.x, p.y}, c, {0, 0}});
+    for (const Vector2& p : points) verts_->push_back({{p.x - dx, p.y - dy}, c, {0, 0}});
     if (verts_->size() >= kMostBatchedVertices) Flush();
 }
 
@@ -634,12 +634,16 @@ void SceneRenderer::DrawFrame() {
 // ---------------------------------------------------------------- the cached land
 
 bool SceneRenderer::PrepareLandTexture(int width, int height) {
-    if (land_.texture && land_.width == width && land_.height == height) return true;
+    if (land_.texture && land_.textureWidth >= width && land_.textureHeight >= height) return true;
     if (land_.texture) SDL_DestroyTexture(land_.texture);
-    land_ = Land{};
+    land_.texture = nullptr;
+    land_.textureWidth = land_.textureHeight = 0;
+    land_.valid = false;
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE))
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
+        cacheLand_ = false;
         return false;
+    }
     // On the software renderer the cache takes the window's own pixel format, so that what is
     // blended into it comes out exactly as it would on the screen.
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
@@ -654,8 +658,8 @@ bool SceneRenderer::PrepareLandTexture(int width, int height) {
     }
     SDL_SetTextureBlendMode(land_.texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(land_.texture, SDL_ScaleModeNearest);
-    land_.width = width;
-    land_.height = height;
+    land_.textureWidth = width;
+    land_.textureHeight = height;
     return true;
 }
 
@@ -678,6 +682,10 @@ void SceneRenderer::PlaceLandSprite(LandSprite& entry, const Affine2D& view) con
         place(poly->OutlineTriangles(), entry.outlinePoints);
     else
         entry.outlinePoints.clear();
+    entry.exact = entry.fillPoints.empty() && entry.outlinePoints.empty();
+    if (!entry.exact)
+        entry.exact = std::fabs(x0) < kExactShift && std::fabs(x1) < kExactShift && std::fabs(y0) < kExactShift &&
+                      std::fabs(y1) < kExactShift;
     if (entry.fillPoints.empty() && entry.outlinePoints.empty()) {
         entry.x0 = entry.y0 = entry.x1 = entry.y1 = 0;
     } else if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
@@ -692,8 +700,11 @@ void SceneRenderer::PlaceLandSprite(LandSprite& entry, const Affine2D& view) con
 }
 
 void SceneRenderer::DrawLandSprite(const LandSprite& entry) {
-    PushPoints(entry.fillPoints, entry.fill);
-    PushPoints(entry.outlinePoints, entry.outline);
+    // Into the texture, whose corner is at (x, y) of the target: a shift by whole pixels that
+    // keeps every corner where SDL truncates it, as none is left of or above that corner
+    // unless it is 0.
+    PushPoints(entry.fillPoints, entry.fill, float(land_.x), float(land_.y));
+    PushPoints(entry.outlinePoints, entry.outline, float(land_.x), float(land_.y));
     ++landStats_.spritesDrawn;
 }
 
@@ -778,7 +789,7 @@ bool SceneRenderer::ListDirtyRegions(std::vector<LandSprite>& fresh, std::vector
 }
 
 void SceneRenderer::RedrawRegion(const Region& r, uint32_t background) {
-    SDL_Rect rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    SDL_Rect rect{r.x0 - land_.x, r.y0 - land_.y, r.x1 - r.x0, r.y1 - r.y0};
     SDL_RenderSetClipRect(renderer_, &rect);
     SDL_Color bg = Unpack(background);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -799,7 +810,6 @@ size_t SceneRenderer::DrawLand(const std::vector<WorldItem>& world, const Affine
     int width = 0, height = 0;
     if (n == 0 || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0)
         return 0;
-    if (!PrepareLandTexture(width, height)) return 0;
 
     std::vector<LandSprite> fresh(n);
     for (size_t i = 0; i < n; ++i) {
@@ -807,30 +817,47 @@ size_t SceneRenderer::DrawLand(const std::vector<WorldItem>& world, const Affine
         fresh[i].id = fresh[i].sprite->GetInstanceId().Key();
     }
     bool full = !land_.valid || !SameView(land_.view, view) || land_.screenHeight != Screen::height ||
-                land_.background != background;
+                land_.background != background || land_.width != width || land_.height != height;
     std::vector<Region> dirty;
     if (!full) full = !ListDirtyRegions(fresh, dirty);
+    // A sprite that moved out of the part the texture holds needs a bigger part.
+    for (size_t i = 0; !full && i < dirty.size(); ++i)
+        full = dirty[i].x0 < land_.x || dirty[i].y0 < land_.y || dirty[i].x1 > land_.x + land_.w ||
+               dirty[i].y1 > land_.y + land_.h;
+    for (size_t i = 0; !full && i < fresh.size(); ++i) full = !fresh[i].exact && (land_.x || land_.y);
     if (full) {
-        land_.view = view;
-        land_.screenHeight = Screen::height;
-        land_.background = background;
+        land_.width = width;
+        land_.height = height;
+        int x0 = width, y0 = height, x1 = 0, y1 = 0;
+        bool exact = true;
         for (LandSprite& e : fresh) {
             e.worldVersion = e.sprite->transform()->GetWorldVersion();
             e.meshVersion = e.sprite->MeshVersion();
             e.fill = Pack(ToSdl(e.sprite->color));
             e.outline = e.sprite->outlineWidth > 0 ? Pack(ToSdl(e.sprite->outlineColor)) : 0;
             PlaceLandSprite(e, view);
+            exact = exact && e.exact;
+            if (e.x1 <= e.x0 || e.y1 <= e.y0) continue;
+            x0 = std::min(x0, e.x0), y0 = std::min(y0, e.y0);
+            x1 = std::max(x1, e.x1), y1 = std::max(y1, e.y1);
         }
+        if (!exact) x0 = y0 = 0, x1 = width, y1 = height;  // too far out to shift exactly
+        if (x1 <= x0 || y1 <= y0) x0 = y0 = 0, x1 = y1 = 1;
+        if (!PrepareLandTexture(x1 - x0, y1 - y0)) return 0;
+        land_.x = x0, land_.y = y0, land_.w = x1 - x0, land_.h = y1 - y0;
+        land_.view = view;
+        land_.screenHeight = Screen::height;
+        land_.background = background;
     }
     land_.sprites = std::move(fresh);
 
     landStats_.sprites = int(n);
+    SDL_Color bg = Unpack(background);
     if (full || !dirty.empty()) {
         Flush();
         SDL_SetRenderTarget(renderer_, land_.texture);
         if (full) {
             SDL_RenderSetClipRect(renderer_, nullptr);
-            SDL_Color bg = Unpack(background);
             SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
             SDL_RenderClear(renderer_);
             for (const LandSprite& e : land_.sprites) DrawLandSprite(e);
@@ -844,7 +871,12 @@ size_t SceneRenderer::DrawLand(const std::vector<WorldItem>& world, const Affine
         land_.valid = true;
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, land_.texture, nullptr, nullptr);
+    if (land_.w < width || land_.h < height) {
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(renderer_);
+    }
+    SDL_Rect from{0, 0, land_.w, land_.h}, to{land_.x, land_.y, land_.w, land_.h};
+    SDL_RenderCopy(renderer_, land_.texture, &from, &to);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     return n;
 }

@@ -77,10 +77,15 @@ private:
         uint32_t fill = 0, outline = 0;  // RGBA as drawn (clamped and rounded); alpha 0 draws nothing
         std::vector<Vector2> fillPoints, outlinePoints;  // SDL pixel space
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;              // pixel bounds, empty when x1 <= x0
+        bool exact = true;  // every coordinate small enough to shift by whole pixels exactly
     };
     struct Land {
         SDL_Texture* texture = nullptr;
-        int width = 0, height = 0;
+        int textureWidth = 0, textureHeight = 0;
+        int width = 0, height = 0;  // of the target
+        // The part of the target the texture holds (its top left corner there): the bounds of
+        // the land's sprites. Around it is the background.
+        int x = 0, y = 0, w = 0, h = 0;
         bool valid = false;
         Affine2D view;
         int screenHeight = 0;
@@ -117,7 +122,7 @@ private:
     // ring), so a translucent set may be blended as one piece.
     void PushTriangles(const std::vector<Vector2>& tris, const Affine2D& m, const Color& color,
                        bool disjoint = false);
-    void PushPoints(const std::vector<Vector2>& points, uint32_t rgba);
+    void PushPoints(const std::vector<Vector2>& points, uint32_t rgba, float dx = 0, float dy = 0);
     // Blends the untextured triangles of the batch as one piece on the software renderer: they
     // are written unblended into a scratch texture and that is blended over the target once,
     // the same pixels as blending each triangle through a scratch surface of its own.
