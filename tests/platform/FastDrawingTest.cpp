@@ -102,6 +102,8 @@ protected:
         auto* bg = panel->AddComponent<Image>();
         bg->color = {0.12f, 0.14f, 0.19f, 0.8f};
         bg->cornerRadius = 30;
+        panel_ = rt;
+        panelImage_ = bg;
         auto* bar = GameObject::Create("Bar", &panel->transform());
         bar->AddComponent<RectTransform>()->Stretch();
         auto* fill = bar->AddComponent<Image>();
@@ -141,6 +143,8 @@ protected:
     Camera* camera_ = nullptr;
     std::vector<PolygonSprite*> tiles_;
     GameObject* unit_ = nullptr;
+    RectTransform* panel_ = nullptr;
+    Image* panelImage_ = nullptr;
 };
 
 TEST_F(FastDrawingTest, ShortcutsDrawThePlainPixelsThroughEveryKindOfChange) {
@@ -192,6 +196,29 @@ TEST_F(FastDrawingTest, ShortcutsDrawThePlainPixelsThroughEveryKindOfChange) {
         {"the unit moved over the land",
          [&] {
              unit_->transform().SetLocalPosition({1.4f, -1, 0});
+         },
+         false},
+        {"a region moved out past the part of the screen the land covered",
+         [&] {
+             tiles_[22]->transform()->SetLocalPosition({5.6f, 3.4f, 0});
+         },
+         true},
+        // Translucent pieces through the scratch texture: taller than one band of it, cut by
+        // the screen's edges, a plain rectangle.
+        {"the panel as tall as the screen",
+         [&] {
+             panel_->SetAnchors({0.55f, 0}, {0.95f, 1});
+         },
+         false},
+        {"the panel over the screen's top left corner",
+         [&] {
+             panel_->SetAnchors({-0.2f, -0.15f}, {0.33f, 1.2f});
+         },
+         false},
+        {"the panel a plain rectangle at odd fractions of pixels",
+         [&] {
+             panelImage_->cornerRadius = 0;
+             panel_->SetAnchors({0.1013f, 0.0377f}, {0.7391f, 0.9819f});
          },
          false},
         {"drawing order of two regions swapped",
