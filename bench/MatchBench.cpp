@@ -9,6 +9,7 @@
 //     neighbours, with the layouts already read (warm) and with them read again (cold).
 // Figures are medians with their 10th-90th percentile spread and 99th percentile.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +154,11 @@ std::vector<double> TicksAtPeak(int index, uint64_t seed, double peakAt, int tic
     return s;
 }
 
+// With "peak=<game seconds>" on the command line the scouting run is skipped; "ticks=<n>" times
+// that many ticks through the index (for a profiler).
+double givenPeak = -1;
+int indexTicks = 600;
+
 void CountiesAtWar() {
     const int index = ShippedBattle("Counties at War");
     if (index < 0) {
@@ -162,19 +168,19 @@ void CountiesAtWar() {
     const uint64_t seed = 3;
     size_t peakUnits = 0;
     auto t0 = bench::Clock::now();
-    const double peakAt = FindPeak(index, seed, 900, peakUnits);
+    const double peakAt = givenPeak >= 0 ? givenPeak : FindPeak(index, seed, 900, peakUnits);
     std::printf(
         "\"Counties at War\" (seed %llu): busiest 10 s from %.0f game s at 8x, %zu units in flight "
         "(scouted in %.1f wall s)\n",
         static_cast<unsigned long long>(seed), peakAt, peakUnits, bench::Seconds(bench::Clock::now() - t0));
     double indexUnits = 0, scanUnits = 0;
-    const std::vector<double> indexTicks = TicksAtPeak(index, seed, peakAt, 600, true, indexUnits);
+    const std::vector<double> indexTicks = TicksAtPeak(index, seed, peakAt, ::indexTicks, true, indexUnits);
     const std::vector<double> scanTicks = TicksAtPeak(index, seed, peakAt, 60, false, scanUnits);
     // The index's first ticks are the very ticks the scan ran.
     bench::Samples indexed = Of(indexTicks, indexTicks.size()), scanned = Of(scanTicks, scanTicks.size());
     bench::Samples indexedSame = Of(indexTicks, scanTicks.size());
     std::printf("  tick at 1x from the peak, ms (a 60 Hz frame is 16.7 ms):\n");
-    indexed.Print("index, 600 ticks", "ms");
+    indexed.Print(("index, " + std::to_string(indexed.Count()) + " ticks").c_str(), "ms");
     std::printf("  %-28s %.0f units in flight on average\n", "", indexUnits);
     indexedSame.Print("index, first 60 ticks", "ms");
     scanned.Print("scan, the same 60 ticks", "ms");
@@ -250,12 +256,19 @@ int main(int argc, char** argv) {
     GameScenes::CreateRunLongObjects();
     ml::Engine::Get().Tick(kTick);  // the catalogue reads the built-in maps
 
-    // With an argument, only the parts named: counties, usa, placing.
+    // With arguments, only the parts named: counties, usa, placing.
+    std::vector<std::string> parts;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("peak=", 0) == 0)
+            givenPeak = std::atof(a.c_str() + 5);
+        else if (a.rfind("ticks=", 0) == 0)
+            indexTicks = std::atoi(a.c_str() + 6);
+        else
+            parts.push_back(a);
+    }
     auto wanted = [&](const char* part) {
-        if (argc < 2) return true;
-        for (int i = 1; i < argc; ++i)
-            if (std::string(argv[i]) == part) return true;
-        return false;
+        return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
     };
     if (wanted("counties")) CountiesAtWar();
     if (wanted("usa")) UsaBattles();

@@ -15,6 +15,11 @@
 #include "simulation/Shop2.h"
 #include "simulation/Tile.h"
 
+void MovingPopulation::Awake() {
+    for (ml::Collider2D* shape : gameObject()->GetComponents<ml::Collider2D>())
+        shape->SetCategories(kUnitCategory);
+}
+
 int32_t MovingPopulation::GetIntegerPopulation() const {
     return TruncToInt(population + 0.9f);
 }
@@ -64,7 +69,7 @@ bool MovingPopulation::Contacts() {
     const Team player = Match::PlayerTeam();
     // Only hits that carry a unit matter here; map regions are left out before their exact test.
     auto carriesUnit = [](const ml::Collider2D& c) { return c.GetComponent<MovingPopulation>() != nullptr; };
-    for (ml::Collider2D* hit : ml::Physics2D::OverlapCollider(shape, carriesUnit)) {
+    for (ml::Collider2D* hit : ml::Physics2D::OverlapCollider(shape, carriesUnit, kUnitCategory)) {
         if (hit->IsDestroyed()) continue;
         auto* u = hit->gameObject()->GetComponent<MovingPopulation>();
         if (!u || u == this || u->IsDestroyed()) continue;

@@ -31,6 +31,11 @@ public:
     static constexpr float kMergeDistance = 0.15f;
     static constexpr float kArrivalDistance = 0.01f;
 
+    // The collision category of units' shapes: a unit's contact query passes over the map's
+    // regions without looking at them.
+    static constexpr uint32_t kUnitCategory = 2;
+
+    void Awake() override;
     void Update() override;
     std::string TypeName() const override { return "MovingPopulation"; }
 

@@ -255,7 +255,7 @@ void Tile::UnhighlightTile() {
 // ---------------------------------------------------------------- neighbours
 
 void Tile::FindBorders() {
-    ml::Physics2D::SyncTransforms();
+    // The query brings the shapes that changed (all of them, for the map's first tile) up to date.
     auto* shape = gameObject()->GetComponent<ml::Collider2D>();
     if (!shape) return;
     Vector3 own = PivotPosition();
