@@ -4,7 +4,8 @@
 //     are in flight, then the same seeded battle is replayed to that moment and the ticks after it
 //     are timed one by one at 1x, once with the units' contact queries through the spatial index
 //     and once through a scan of every shape, over the same ticks (the same load);
-//  2. game seconds per wall second of whole watched battles on "USA" at 8x, one per seed;
+//  2. game seconds per wall second of whole watched battles on "USA" at 8x, eight seeds played
+//     three times each;
 //  3. placing a map: loading the match scene with its document until every tile has found its
 //     neighbours, with the layouts already read (warm) and with them read again (cold).
 // Figures are medians with their 10th-90th percentile spread and 99th percentile.
@@ -155,9 +156,10 @@ std::vector<double> TicksAtPeak(int index, uint64_t seed, double peakAt, int tic
 }
 
 // With "peak=<game seconds>" on the command line the scouting run is skipped; "ticks=<n>" times
-// that many ticks through the index (for a profiler).
+// that many ticks through the index (for a profiler); "noscan" leaves out the scan.
 double givenPeak = -1;
 int indexTicks = 600;
+bool scan = true;
 
 void CountiesAtWar() {
     const int index = ShippedBattle("Counties at War");
@@ -175,13 +177,15 @@ void CountiesAtWar() {
         static_cast<unsigned long long>(seed), peakAt, peakUnits, bench::Seconds(bench::Clock::now() - t0));
     double indexUnits = 0, scanUnits = 0;
     const std::vector<double> indexTicks = TicksAtPeak(index, seed, peakAt, ::indexTicks, true, indexUnits);
-    const std::vector<double> scanTicks = TicksAtPeak(index, seed, peakAt, 60, false, scanUnits);
+    const std::vector<double> scanTicks =
+        scan ? TicksAtPeak(index, seed, peakAt, 60, false, scanUnits) : std::vector<double>{};
     // The index's first ticks are the very ticks the scan ran.
     bench::Samples indexed = Of(indexTicks, indexTicks.size()), scanned = Of(scanTicks, scanTicks.size());
     bench::Samples indexedSame = Of(indexTicks, scanTicks.size());
     std::printf("  tick at 1x from the peak, ms (a 60 Hz frame is 16.7 ms):\n");
     indexed.Print(("index, " + std::to_string(indexed.Count()) + " ticks").c_str(), "ms");
     std::printf("  %-28s %.0f units in flight on average\n", "", indexUnits);
+    if (scanned.Empty()) return;
     indexedSame.Print("index, first 60 ticks", "ms");
     scanned.Print("scan, the same 60 ticks", "ms");
     std::printf("  %-28s %.0f units in flight on average\n", "", scanUnits);
@@ -195,7 +199,9 @@ void UsaBattles() {
     bench::Samples rate;
     double gameTotal = 0, wallTotal = 0;
     int unfinished = 0;
-    for (uint64_t seed = 1; seed <= 8; ++seed) {
+    // Three rounds over eight seeds: every battle is played three times.
+    for (int round = 0; round < 24; ++round) {
+        const uint64_t seed = 1 + static_cast<uint64_t>(round % 8);
         ml::Random::InitState(seed);
         if (!PlayDocument(doc)) return;
         ml::Time::timeScale = 8;
@@ -213,7 +219,8 @@ void UsaBattles() {
         rate.Add((ml::Time::time - game0) / wall);
     }
     std::printf(
-        "watched battles on USA, 5 teams at 8x, %zu seeds: %.0f game s in %.2f wall s (%d unfinished)\n",
+        "watched battles on USA, 5 teams at 8x, 8 seeds 3 times: %zu battles, %.0f game s in %.2f wall s (%d "
+        "unfinished)\n",
         rate.Count(), gameTotal, wallTotal, unfinished);
     rate.Print("game s per wall s", "");
     std::printf("  %-28s %.0f game s per wall s over all of them\n", "", gameTotal / wallTotal);
@@ -264,6 +271,8 @@ int main(int argc, char** argv) {
             givenPeak = std::atof(a.c_str() + 5);
         else if (a.rfind("ticks=", 0) == 0)
             indexTicks = std::atoi(a.c_str() + 6);
+        else if (a == "noscan")
+            scan = false;
         else
             parts.push_back(a);
     }
