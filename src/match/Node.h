@@ -58,6 +58,7 @@ public:
     // --- match state ---
     int difficulty = 3;
     ml::Handle<GameMap> map;
+    // Layouts handed in by tests; placing looks here first, then reads the catalogue's.
     std::vector<ml::Handle<ml::GameObject>> mapTemplates;
     // The units in transit in the order they were sent. A removed unit's entry reads empty until
     // the list is compacted (at the latest in the next Node update); order is kept throughout.
