@@ -89,6 +89,7 @@ public:
         GameMap* map = node ? node->map.Get() : nullptr;
         if (!map) return;
         player_ = map->GetPlayerTeam();
+        report.watched = player_ == Team::Spectator;
         report.mapName = map->mapName;
         report.templateName = map->templateName;
         report.difficulty = node->difficulty;
@@ -108,7 +109,9 @@ public:
         bool glanced = false;
         while (gameTime_ < options_.maxGameSeconds) {
             if (Node* n = Node::instance.Get(); n && n->gameOver()) {
+                Observe();
                 report.result = Outcome();
+                if (report.watched) report.winner = Winner();
                 break;
             }
             // A look a moment before deciding shows which way every unit flies.
@@ -170,6 +173,7 @@ private:
     }
 
     PlayerBot::Result Outcome() const {
+        if (player_ == Team::Spectator) return PlayerBot::Result::Decided;
         // The popup's headline says who won.
         for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
             for (auto* popup : root->GetComponentsInChildren<GameOverPopup>())
@@ -180,6 +184,19 @@ private:
         for (const SeenTile& t : tiles_)
             if (t.enabled && t.team == player_) return PlayerBot::Result::Win;
         return PlayerBot::Result::Loss;
+    }
+
+    // The team left on a watched map: the colour that holds land, else the one the headline names.
+    Team Winner() const {
+        for (const SeenTile& t : tiles_)
+            if (t.enabled && t.team != Team::Neutral) return t.team;
+        for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+            for (auto* popup : root->GetComponentsInChildren<GameOverPopup>())
+                if (!popup->texts.empty() && popup->texts[0].Get())
+                    for (int i = 1; i < kTeamCount; ++i)
+                        if (popup->texts[0]->text == std::string(TeamName(static_cast<Team>(i))) + " Won!")
+                            return static_cast<Team>(i);
+        return Team::Neutral;
     }
 
     Vector2 ScreenOf(Vector2 world) const {
@@ -711,6 +728,8 @@ const char* PlayerBot::ResultName(Result r) {
             return "timeout";
         case Result::NotPlaced:
             return "not placed";
+        case Result::Decided:
+            return "decided";
     }
     return "?";
 }
