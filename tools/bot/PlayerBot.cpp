@@ -535,9 +535,14 @@ private:
             }
         };
 
+        const float growthFactor = GrowthFactor();
+        ChooseTarget(friends, mine, growthFactor);
+        // While people gather to strike a rival, the front stays short: free land waits, unless
+        // there is nothing to carry toward the strike.
+        const bool striking = target_ >= 0 && Hostile(target_);
+
         why = "attack";
         // Attacks: the defender's number grows while we travel, and its friends may still land.
-        const float growthFactor = GrowthFactor();
         for (size_t t = 0; t < n; ++t) {
             const SeenTile& T = tiles_[t];
             if (!T.enabled || T.team == player_) continue;
@@ -572,11 +577,12 @@ private:
                 continue;
             float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.6f);
             if (static_cast<int>(t) == target_) worth *= 1.5f;
+            const float damp = striking && T.team == Team::Neutral ? 0.3f : 1.f;
             if (have > need && have >= 3) {
-                consider(strongest, static_cast<int>(t), 6 + 10 * worth / (need + 8));
+                consider(strongest, static_cast<int>(t), damp * (6 + 10 * worth / (need + 8)));
             } else if (static_cast<float>(total) > need * 1.3f + 4 && have >= 0.5f * need && have >= 6) {
                 // Together the neighbours take it: the strongest goes first, the others follow.
-                consider(strongest, static_cast<int>(t), 4 + 5 * worth / (need + 8));
+                consider(strongest, static_cast<int>(t), damp * (4 + 5 * worth / (need + 8)));
             }
         }
 
@@ -602,7 +608,6 @@ private:
         // The front: one frontier tile chosen as the next target, and the own tiles next to it
         // where the people gather for the strike. It is kept while it stays worth taking, so the
         // moves toward it add up instead of spreading over every border.
-        ChooseTarget(friends, mine, growthFactor);
         std::vector<int> staging;
         if (target_ >= 0)
             for (int s : tiles_[static_cast<size_t>(target_)].next)
@@ -668,9 +673,17 @@ private:
     // Picks the frontier tile to gather for: the cheapest to take for what it is worth, counting
     // the growth of its number while a crowd walks there. A target is kept for a while unless it
     // is taken, switched off, or another is clearly better.
+    //
+    // A rival's tile comes first once the player has the people to take it several times over:
+    // the rivals are what stands between the player and the win, and free land can wait.
     void ChooseTarget(const std::vector<int>& friends, const std::vector<int>& mine, float growthFactor) {
         int best = -1;
         float bestScore = 0, keptScore = -1;
+        float people = 0;
+        for (size_t i = 0; i < tiles_.size(); ++i)
+            if (Own(static_cast<int>(i))) people += static_cast<float>(tiles_[i].pop);
+        for (const SeenUnit& u : units_)
+            if (u.team == player_) people += static_cast<float>(u.pop);
         for (size_t t = 0; t < tiles_.size(); ++t) {
             const SeenTile& T = tiles_[t];
             if (!T.enabled || T.team == player_) continue;
@@ -684,6 +697,7 @@ private:
                 static_cast<float>(friends[t]) - static_cast<float>(mine[t]) + 1;
             float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.4f);
             float score = worth / (std::max(need, 0.f) + 10);
+            if (T.team != Team::Neutral && need <= 0.35f * people) score += 100;
             if (static_cast<int>(t) == target_) keptScore = score;
             if (score > bestScore) {
                 bestScore = score;
