@@ -1,6 +1,6 @@
 // Plays built-in levels headless, as the player with PlayerBot or, on a watched map, looking on,
 // and prints how each went; with several seeds it is the balance report for map authors:
-//   marchlands-sim [--category C | --battle] [--level I | --all] [--seed S] [--seeds N] [--jobs J]
+//   marchlands-sim [--category C | --battle] [--level I ... | --all] [--seed S] [--seeds N] [--jobs J]
 //                  [--max-minutes 15] [--speed 8] [--map FILE...]
 // Every level is played with the seeds S, S+1, ... S+N-1 (the game's random state at the start),
 // one line per run; then, per level, a played level's win rate and median time, or a watched
@@ -41,7 +41,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: marchlands-sim [--category C | --battle] [--level I | --all] [--seed S] [--seeds N] "
+                 "usage: marchlands-sim [--category C | --battle] [--level I ... | --all] [--seed S] [--seeds N] "
                  "[--jobs J] [--max-minutes 15] [--speed 8] [--map FILE...]\n");
     return 2;
 }
@@ -155,7 +155,7 @@ void PrintRun(const PlayerBot::Report& r, uint64_t seed) {
 }
 
 // Plays the jobs `jobs` at a time, each in a child process of its own; reports come back in the
-// jobs' order. A child that dies leaves a report that was not placed.
+// jobs' order, and each run's line is printed as it ends. A child that dies leaves a report that was not placed.
 std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std::vector<Job>& list, int jobs) {
     std::vector<PlayerBot::Report> out(list.size());
     struct Child {
@@ -165,18 +165,17 @@ std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std
     };
     std::vector<Child> running;
     size_t next = 0;
-    auto collect = [&](const Child& c) {
+    // A child writes its one short line and ends, so the pipe holds the line until it is read.
+    auto collect = [&](const Child& c, int status) {
         std::string text;
         char buf[512];
         ssize_t n;
         while ((n = read(c.fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
             if (n > 0) text.append(buf, static_cast<size_t>(n));
         close(c.fd);
-        int status = 0;
-        waitpid(c.pid, &status, 0);
         PlayerBot::Report& r = out[c.index];
         r.level = list[c.index].level;
-        if (!Decode(text, r)) r.result = PlayerBot::Result::NotPlaced;
+        if (!WIFEXITED(status) || !Decode(text, r)) r.result = PlayerBot::Result::NotPlaced;
         PrintRun(r, list[c.index].seed);
     };
     while (next < list.size() || !running.empty()) {
@@ -210,10 +209,19 @@ std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std
             close(fds[1]);
             running.push_back({pid, fds[0], next++});
         }
-        // The oldest first keeps the lines roughly in order; each finishes in its own time.
-        Child c = running.front();
-        running.erase(running.begin());
-        collect(c);
+        // Whichever child ends first makes room for the next job.
+        int status = 0;
+        pid_t done = waitpid(-1, &status, 0);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            std::perror("waitpid");
+            std::exit(1);
+        }
+        auto it = std::find_if(running.begin(), running.end(), [&](const Child& c) { return c.pid == done; });
+        if (it == running.end()) continue;
+        Child c = *it;
+        running.erase(it);
+        collect(c, status);
     }
     return out;
 }
@@ -269,7 +277,8 @@ bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianO
 
 int main(int argc, char** argv) {
     Settings settings;
-    int level = 0, seeds = 1, jobs = 1;
+    std::vector<int> chosen;
+    int seeds = 1, jobs = 1;
     bool all = false;
     uint64_t seed = 1;
     for (int i = 1; i < argc; ++i) {
@@ -283,7 +292,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--category") && (v = value()))
             settings.category = std::atoi(v);
         else if (!std::strcmp(a, "--level") && (v = value()))
-            level = std::atoi(v);
+            chosen.push_back(std::atoi(v));
         else if (!std::strcmp(a, "--seed") && (v = value()))
             seed = std::strtoull(v, nullptr, 10);
         else if (!std::strcmp(a, "--seeds") && (v = value()))
@@ -315,13 +324,18 @@ int main(int argc, char** argv) {
         if (!game.ok()) return 1;
         count = game.Levels();
     }
-    int firstLevel = all ? 0 : level, lastLevel = all ? count - 1 : level;
-    if (count == 0 || firstLevel < 0 || lastLevel >= count) {
-        std::fprintf(stderr, "category %d has %d levels\n", settings.category, count);
-        return 1;
+    std::vector<int> levels = chosen;
+    if (all || levels.empty()) {
+        levels.clear();
+        for (int l = 0; l < (all ? count : 1); ++l) levels.push_back(l);
     }
+    for (int l : levels)
+        if (l < 0 || l >= count) {
+            std::fprintf(stderr, "category %d has %d levels\n", settings.category, count);
+            return 1;
+        }
     std::vector<Job> list;
-    for (int l = firstLevel; l <= lastLevel; ++l)
+    for (int l : levels)
         for (int s = 0; s < seeds; ++s) list.push_back({l, seed + static_cast<uint64_t>(s)});
 
     std::printf("%-5s %-5s %-24s %-20s %4s %5s %6s %-13s %7s %6s\n", "level", "seed", "name", "template",
@@ -341,9 +355,9 @@ int main(int argc, char** argv) {
 
     bool passed = true;
     std::vector<float> medians;
-    if (seeds > 1 || lastLevel > firstLevel) {
+    if (seeds > 1 || levels.size() > 1) {
         std::printf("\n");
-        for (int l = firstLevel; l <= lastLevel; ++l) {
+        for (int l : levels) {
             std::vector<const PlayerBot::Report*> runs;
             for (const PlayerBot::Report& r : reports)
                 if (r.level == l) runs.push_back(&r);
