@@ -22,7 +22,8 @@ namespace {
 // tests are listed before any game is set up.
 std::vector<std::string> LevelFiles(const char* folder) {
     const std::filesystem::path dir =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "Resources" / "Maps" / folder;
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "Resources" / "Maps" /
+        folder;
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
@@ -48,7 +49,9 @@ std::vector<Level> Levels(const char* folder) {
     return out;
 }
 
-std::string ParamName(const testing::TestParamInfo<Level>& info) { return TestName(info.param.file); }
+std::string ParamName(const testing::TestParamInfo<Level>& info) {
+    return TestName(info.param.file);
+}
 
 }  // namespace
 
@@ -75,7 +78,8 @@ TEST_P(BattleBalanceTest, EndsWithAWinner) {
     ASSERT_LT(static_cast<size_t>(level.index), MapManager::systemMaps[2].size());
     // The country's every county takes longer; one run of it is enough here.
     const bool counties =
-        MapData::Parse(MapManager::systemMaps[2][static_cast<size_t>(level.index)]).templateName == "US Counties";
+        MapData::Parse(MapManager::systemMaps[2][static_cast<size_t>(level.index)]).templateName ==
+        "US Counties";
     for (uint64_t seed = 1; seed <= (counties ? 1u : 2u); ++seed) {
         PlayerBot::Options options;
         options.seed = seed;

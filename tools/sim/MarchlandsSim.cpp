@@ -40,9 +40,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: marchlands-sim [--category C | --battle] [--level I ... | --all] [--seed S] [--seeds N] "
-                 "[--jobs J] [--max-minutes 15] [--speed 8] [--map FILE...]\n");
+    std::fprintf(
+        stderr,
+        "usage: marchlands-sim [--category C | --battle] [--level I ... | --all] [--seed S] [--seeds N] "
+        "[--jobs J] [--max-minutes 15] [--speed 8] [--map FILE...]\n");
     return 2;
 }
 
@@ -149,14 +150,17 @@ std::string Outcome(const PlayerBot::Report& r) {
 
 void PrintRun(const PlayerBot::Report& r, uint64_t seed) {
     std::printf("%-5d %-5llu %-24s %-20s %4d %5d %6d %-13s %7s %6d\n", r.level,
-                static_cast<unsigned long long>(seed), r.mapName.c_str(), r.templateName.c_str(), r.difficulty,
-                r.computerTeams, r.tiles, Outcome(r).c_str(), Clock(r.gameSeconds).c_str(), r.commands);
+                static_cast<unsigned long long>(seed), r.mapName.c_str(), r.templateName.c_str(),
+                r.difficulty, r.computerTeams, r.tiles, Outcome(r).c_str(), Clock(r.gameSeconds).c_str(),
+                r.commands);
     std::fflush(stdout);
 }
 
 // Plays the jobs `jobs` at a time, each in a child process of its own; reports come back in the
-// jobs' order, and each run's line is printed as it ends. A child that dies leaves a report that was not placed.
-std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std::vector<Job>& list, int jobs) {
+// jobs' order, and each run's line is printed as it ends. A child that dies leaves a report that was not
+// placed.
+std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std::vector<Job>& list,
+                                             int jobs) {
     std::vector<PlayerBot::Report> out(list.size());
     struct Child {
         pid_t pid;
@@ -199,7 +203,9 @@ std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std
                     Game game(settings);
                     if (game.ok() && list[next].level < game.Levels()) {
                         std::string line = Encode(game.Play(list[next]));
-                        code = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1;
+                        code = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size())
+                                   ? 0
+                                   : 1;
                     }
                 }
                 close(fds[1]);
@@ -268,7 +274,8 @@ bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianO
                 first.mapName.c_str(), ended, n, 100.0 * ended / n, Clock(medianOut).c_str(),
                 Clock(longest).c_str());
     for (auto [team, count] : wins)
-        std::printf(" %s %d%%", TeamName(static_cast<Team>(team)), static_cast<int>(std::lround(100.0 * count / n)));
+        std::printf(" %s %d%%", TeamName(static_cast<Team>(team)),
+                    static_cast<int>(std::lround(100.0 * count / n)));
     std::printf("\n");
     return ended * 100 >= 95 * n;
 }
