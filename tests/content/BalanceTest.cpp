@@ -76,11 +76,11 @@ class BattleBalanceTest : public MatchSceneTest, public testing::WithParamInterf
 TEST_P(BattleBalanceTest, EndsWithAWinner) {
     const Level& level = GetParam();
     ASSERT_LT(static_cast<size_t>(level.index), MapManager::systemMaps[2].size());
-    // The country's every county takes longer; one run of it is enough here.
+    // A battle on all the US counties may take up to 30 minutes.
     const bool counties =
         MapData::Parse(MapManager::systemMaps[2][static_cast<size_t>(level.index)]).templateName ==
         "US Counties";
-    for (uint64_t seed = 1; seed <= (counties ? 1u : 2u); ++seed) {
+    for (uint64_t seed = 1; seed <= 2; ++seed) {
         PlayerBot::Options options;
         options.seed = seed;
         options.maxGameSeconds = counties ? 1800 : 900;

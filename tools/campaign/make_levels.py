@@ -219,7 +219,7 @@ AI_BATTLES = [
       teams=['Red', 'Green', 'Blue', 'Yellow'],
       neutral=0.95, description='Four teams meet in the middle of three thousand counties.'),
     L(file='B06 Canyon Standoff', name='Canyon Standoff', template='US Southwest', difficulty=4,
-      starts={'Red': [('Arizona', 20)], 'Green': [('Oklahoma', 8)], 'Blue': [('New Mexico', 16)]},
+      starts={'Red': [('Arizona', 20)], 'Green': [('Oklahoma', 8)], 'Blue': [('New Mexico', 11)]},
       neutral=0.4, description='Three teams and one great prize between them.'),
     L(file='B07 Andes Uprising', name='Andes Uprising', template='South America', difficulty=5,
       starts={'Red': [('Colombia', 12)], 'Green': [('Argentina', 20)], 'Blue': [('Brazil', 20)],
