@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct Level {
     int index;
     std::string file;
 };
+
+void PrintTo(const Level& level, std::ostream* out) {
+    *out << level.file;
+}
 
 std::vector<Level> Levels(const char* folder) {
     std::vector<Level> out;
