@@ -36,8 +36,8 @@ public:
 
     // "median 4.12 (3.90–4.60) p99 5.01 <unit>, n=600"
     void Print(const char* label, const char* unit) const {
-        std::printf("  %-28s median %9.3f (%.3f-%.3f) p99 %9.3f %s, n=%zu\n", label, Median(),
-                    Quantile(0.1), Quantile(0.9), P99(), unit, Count());
+        std::printf("  %-28s median %9.3f (%.3f-%.3f) p99 %9.3f %s, n=%zu\n", label, Median(), Quantile(0.1),
+                    Quantile(0.9), P99(), unit, Count());
     }
 
 private:

@@ -34,7 +34,8 @@ void PrintHelp() {
            "  --size WxH             window size in pixels\n"
            "  --level C:I            open level I of category C (0 campaign, 1 elections, 2 AI battles)\n"
            "  --screenshot FILE.png  render offscreen, save the last frame and exit\n"
-           "  --frames N             frames to render before the screenshot (default 3)\n"
+           "  --frames N             frames to render before the screenshot (default 3); without\n"
+           "                         --screenshot, render N frames and exit\n"
            "  --verbose              print the log's information lines too\n"
            "  --help                 show this text and exit\n"
            "  --version              show the version and exit\n"
@@ -60,6 +61,7 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string screenshot;
     int frames = 3;
+    bool framesGiven = false;
     int category = -1, level = 0;
     ml::SdlBackendOptions options;
     bool sizeGiven = false;
@@ -76,10 +78,11 @@ int main(int argc, char** argv) {
             return kExitOk;
         } else if (a == "--screenshot" && i + 1 < argc)
             screenshot = argv[++i];
-        else if (a == "--frames" && i + 1 < argc)
+        else if (a == "--frames" && i + 1 < argc) {
             frames = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--size" && i + 1 < argc &&
-                 std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) == 2) {
+            framesGiven = true;
+        } else if (a == "--size" && i + 1 < argc &&
+                   std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) == 2) {
             sizeGiven = true;
         } else if (a == "--verbose") {
             ml::Log::SetPrintLevel(ml::Log::Level::Info);
@@ -104,11 +107,14 @@ int main(int argc, char** argv) {
     else
         GameScenes::Boot();
     bool ok = true;
-    if (screenshot.empty()) {
+    if (screenshot.empty() && !framesGiven) {
         engine.Run();
     } else {
-        for (int i = 0; i < frames; ++i) engine.Tick(1.0 / 60.0);
-        ok = engine.GetBackend().SaveScreenshot(screenshot);
+        for (int i = 0; i < frames; ++i) {
+            engine.Tick(1.0 / 60.0);
+            if (i == 0) ml::Log::Info("first frame shown");  // the start-up bench waits for it
+        }
+        if (!screenshot.empty()) ok = engine.GetBackend().SaveScreenshot(screenshot);
     }
     engine.Shutdown();
     return ok ? kExitOk : kExitFailure;

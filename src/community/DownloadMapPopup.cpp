@@ -63,7 +63,7 @@ bool DownloadMapPopup::StoreDownload(const std::string& body) {
         return fail(e.what());
     }
     // A map on a layout this game does not have could never be placed or edited.
-    if (!MapTemplates::Find(data.templateName))
+    if (!MapTemplates::Has(data.templateName))
         return fail("no map layout named \"" + data.templateName + "\"");
 
     MapManager::isEditor = false;

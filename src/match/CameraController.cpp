@@ -195,8 +195,8 @@ void CameraController::TileCommands(Node* node, Vector2 pointer) {
     const bool press = ml::Input::GetMouseButtonDown(0);
     const bool held = ml::Input::GetMouseButton(0);
     const bool release = ml::Input::GetMouseButtonUp(0);
-    bool overUI = node && node->PointInUI(pointer);
-    if (press && !overUI) {
+    // Asked only on a press: the walk over the panels is not free, and no other frame needs it.
+    if (press && !(node && node->PointInUI(pointer))) {
         Tile* t = TileAtScreenPoint(pointer);
         if (t && t->isEnabled && ((node && node->isTestMode) || t->team == PlayerTeam())) {
             selectedTile = t;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "maps/MapManager.h"
+#include "maps/MapTemplates.h"
 #include "match/CameraController.h"
 #include "match/MapEditing.h"
 #include "match/Node.h"
@@ -27,12 +28,14 @@ ml::GameObject* FindTemplate(const Node& node, const std::string& name) {
 
 // The copy of the template in the scene, with its map component; nullptr when unusable.
 GameMap* CopyTemplate(Node& node, const std::string& templateName) {
+    // A layout handed to the node (tests) first, else the catalogue's, read on demand.
+    const ml::Vector3 at{-20, 0, 0};
     ml::GameObject* tmpl = FindTemplate(node, templateName);
-    if (!tmpl) {
+    ml::GameObject* root = tmpl ? ml::Instantiate(tmpl, at, 0) : MapTemplates::Instantiate(templateName, at);
+    if (!root) {
         ml::Log::Warning("cannot place map: no map template named \"" + templateName + "\"");
         return nullptr;
     }
-    ml::GameObject* root = ml::Instantiate(tmpl, ml::Vector3{-20, 0, 0}, 0);
     root->name = templateName;
     GameMap* map = root->GetComponent<GameMap>();
     if (!map) {

@@ -4,7 +4,6 @@
 
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
-#include "maps/MapTemplates.h"
 #include "match/CameraController.h"
 #include "match/MapPlacing.h"
 #include "match/MatchRewards.h"
@@ -30,7 +29,6 @@ void Node::Awake() {
     Install(this, this);
     abilityTimers = abilityCooldowns;
     mapTemplates.clear();
-    for (ml::GameObject* t : MapTemplates::All()) mapTemplates.push_back(t);
     if (MapManager::isEditor)
         SetUpEditorScreen();
     else if (auto* e = editModeUI.Get())

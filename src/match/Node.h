@@ -55,6 +55,7 @@ public:
     // --- match state ---
     int difficulty = 3;
     ml::Handle<GameMap> map;
+    // Layouts handed in by tests; placing looks here first, then reads the catalogue's.
     std::vector<ml::Handle<ml::GameObject>> mapTemplates;
     std::vector<ml::Handle<MovingPopulation>> movingPopulations;
     std::vector<float> abilityTimers;

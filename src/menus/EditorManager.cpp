@@ -50,9 +50,9 @@ void EditorManager::BuildTemplateList() {
     templates.clear();
     ml::Dropdown* d = templateDropdown.Get();
     if (d) d->ClearOptions();
-    for (ml::GameObject* t : MapTemplates::Playable()) {
-        templates.emplace_back(t);
-        if (d) d->AddOptions({Tools::TranslateText(t->name)});
+    for (std::string& name : MapTemplates::PlayableNames()) {
+        if (d) d->AddOptions({Tools::TranslateText(name)});
+        templates.push_back(std::move(name));
     }
     if (d) {
         d->SetValueWithoutNotify(0);
@@ -95,8 +95,8 @@ int EditorManager::SelectedMap() const {
 }
 
 bool EditorManager::KnownTemplate(const std::string& name) const {
-    for (const auto& t : templates)
-        if (t && t->name == name) return true;
+    for (const std::string& t : templates)
+        if (t == name) return true;
     return false;
 }
 
@@ -109,10 +109,10 @@ void EditorManager::ShowStatus(const std::string& text) {
 void EditorManager::CreateMap() {
     const ml::Dropdown* d = templateDropdown.Get();
     const int v = d ? d->GetValue() : 0;
-    if (v < 0 || v >= static_cast<int>(templates.size()) || !templates[static_cast<size_t>(v)]) return;
+    if (v < 0 || v >= static_cast<int>(templates.size())) return;
     MapManager::isEditor = true;
     MapManager::isPlayerMap = true;
-    MapManager::playerMaps.push_back(MapData(templates[static_cast<size_t>(v)]->name).ToText());
+    MapManager::playerMaps.push_back(MapData(templates[static_cast<size_t>(v)]).ToText());
     MapManager::mapIndex = static_cast<int>(MapManager::playerMaps.size()) - 1;
     MapManager::SaveMaps();
     ml::LoadScene(kMatchScene);

@@ -43,7 +43,7 @@ public:
     std::function<void(const std::string& document)> openUploadPopup;
 
     // --- state ---
-    std::vector<ml::Handle<ml::GameObject>> templates;  // behind templateDropdown, same order
+    std::vector<std::string> templates;  // layout names behind templateDropdown, same order
     bool confirmDelete = false;
 
     // Builds both lists and sets which buttons can be used.

@@ -13,18 +13,26 @@ LiveList<Canvas>& Canvases() {
     static LiveList<Canvas> all;
     return all;
 }
+uint64_t registryVersion = 0;
 }  // namespace
 
 void Canvas::Awake() {
     Canvases().Add(this);
+    ++registryVersion;
 }
 
 void Canvas::OnDestroy() {
     Canvases().Remove(this);
+    ++registryVersion;
 }
 
 void Canvas::ForgetAll() {
     Canvases().Clear();
+    ++registryVersion;
+}
+
+uint64_t Canvas::RegistryVersion() {
+    return registryVersion;
 }
 
 std::vector<Canvas*> Canvas::All() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/Component.h"
@@ -35,6 +36,9 @@ public:
     void OnDestroy() override;
     std::string TypeName() const override { return "Canvas"; }
     static std::vector<Canvas*> All();  // live canvases, screen ones by sortingOrder then age
+    // Grows whenever a canvas registers (Awake) or leaves (OnDestroy, ForgetAll): a list of
+    // canvases taken from All() names every live one, and only live ones, while it stays the same.
+    static uint64_t RegistryVersion();
     // Forgets every registered canvas (engine reset, once every object is gone).
     static void ForgetAll();
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/Engine.h"
@@ -198,6 +200,15 @@ void FieldReader::Defer(const std::string& path, const char* key, std::function<
 
 GameObject* TemplateLoader::ReadObject(const Json& node, Transform* parent, const std::string& path,
                                        int depth) {
+    std::string here;
+    GameObject* g = CreateObject(node, parent, path, depth, here);
+    ReadOwnFields(*g, node, here);
+    ReadChildren(*g, node, here, parent ? here : std::string(), depth);
+    return g;
+}
+
+GameObject* TemplateLoader::CreateObject(const Json& node, Transform* parent, const std::string& path,
+                                         int depth, std::string& here) {
     // Each level costs stack here and in every later walk of the tree.
     if (depth >= kMaxDepth)
         throw BadTemplate{"objects nested deeper than " + std::to_string(kMaxDepth) + " levels"};
@@ -205,69 +216,480 @@ GameObject* TemplateLoader::ReadObject(const Json& node, Transform* parent, cons
     if (!node.contains("name") || !node["name"].is_string())
         throw BadTemplate{path + ": object without a name"};
     std::string name = node["name"].get<std::string>();
-    std::string here = path.empty() ? name : path + "/" + name;
+    here = path.empty() ? name : path + "/" + name;
     GameObject* g = parent ? Engine::Get().CreateObject(name, parent) : Engine::Get().CreateTemplate(name);
     if (!parent) root_ = g;
+    return g;
+}
 
+void TemplateLoader::ReadOwnFields(GameObject& g, const Json& node, const std::string& here) {
     FieldReader fr(node, here, this);
-    bool active = true;
+    bool active = g.activeSelf();
     fr.Read("active", active);
-    g->SetActive(active);
-    Vector3 position = g->transform().GetLocalPosition(), scale = g->transform().GetLocalScale();
-    float rotation = g->transform().GetLocalRotation();
+    g.SetActive(active);
+    Vector3 position = g.transform().GetLocalPosition(), scale = g.transform().GetLocalScale();
+    float rotation = g.transform().GetLocalRotation();
     fr.Read("position", position);
     fr.Read("rotation", rotation);
     fr.Read("scale", scale);
-    g->transform().SetLocalPosition(position);
-    g->transform().SetLocalRotation(rotation);
-    g->transform().SetLocalScale(scale);
+    g.transform().SetLocalPosition(position);
+    g.transform().SetLocalRotation(rotation);
+    g.transform().SetLocalScale(scale);
+    if (node.contains("components")) ReadComponents(g, node["components"], here);
+}
 
-    if (node.contains("components")) {
-        const Json& comps = node["components"];
-        if (!comps.is_array()) throw BadTemplate{here + ": components must be a list"};
-        for (const Json& c : comps) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                throw BadTemplate{here + ": component without a type"};
-            std::string type = c["type"].get<std::string>();
-            auto component = ComponentRegistry::Create(type);
-            if (!component) {
-                Log::Warning(source_ + ": " + here + ": unknown component type " + type + ", skipped");
-                continue;
+void TemplateLoader::ReadComponents(GameObject& g, const Json& comps, const std::string& here) {
+    if (!comps.is_array()) throw BadTemplate{here + ": components must be a list"};
+    for (const Json& c : comps) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+            throw BadTemplate{here + ": component without a type"};
+        std::string type = c["type"].get<std::string>();
+        auto component = ComponentRegistry::Create(type);
+        if (!component) {
+            Log::Warning(source_ + ": " + here + ": unknown component type " + type + ", skipped");
+            continue;
+        }
+        static const Json empty = Json::object();
+        const Json& fields = c.contains("fields") ? c["fields"] : empty;
+        if (!fields.is_object()) throw BadTemplate{here + ": fields of " + type + " must be an object"};
+        FieldReader reader(fields, here + " " + type, this);
+        component->ReadFields(reader);
+        g.Attach(std::move(component));
+    }
+}
+
+void TemplateLoader::ReadChildren(GameObject& g, const Json& node, const std::string& here,
+                                  const std::string& childPath, int depth) {
+    if (!node.contains("children")) return;
+    const Json& children = node["children"];
+    if (!children.is_array()) throw BadTemplate{here + ": children must be a list"};
+    // Paths of references are relative to the root, so the root's name is not part of them.
+    for (const Json& child : children) ReadObject(child, &g.transform(), childPath, depth + 1);
+}
+
+void TemplateLoader::ReadLateRootMembers(const Json& rootNode, size_t keysBefore) {
+    Json late = Json::object();
+    size_t i = 0;
+    for (auto it = rootNode.begin(); it != rootNode.end(); ++it, ++i)
+        if (i >= keysBefore) late[it.key()] = *it;
+    if (late.empty()) return;
+    GameObject& root = *root_;
+    if (late.contains("name") && late["name"].is_string()) root.name = late["name"].get<std::string>();
+    ReadOwnFields(root, late, root.name);
+}
+
+void TemplateLoader::ResolveRefs() {
+    for (auto& ref : refs_) {
+        Transform* t = ref.path.empty() ? &root_->transform() : root_->transform().Find(ref.path);
+        if (!ref.bind(t ? t->GetGameObject() : nullptr))
+            Log::Warning(source_ + ": " + ref.context + ": reference \"" + ref.path + "\" not found");
+    }
+}
+
+namespace {
+
+// Reads a template file as it is parsed. The document is built as JSON values, except that each
+// object of the root's "children" (a tile of a map layout) becomes a game object as soon as it is
+// closed and its JSON is dropped: the biggest layouts never exist as a whole JSON tree, which
+// would take many times the file's size. The root is created when its children begin, from what
+// came before; a root whose name comes after its children is read the plain way at the end.
+class StreamingReader : public nlohmann::json_sax<Json> {
+public:
+    using ReadChild = std::function<void(const Json& child)>;
+    using MakeRoot = std::function<bool(const Json& partialRoot)>;
+    StreamingReader(MakeRoot makeRoot, ReadChild readChild)
+        : makeRoot_(std::move(makeRoot)), readChild_(std::move(readChild)) {}
+
+    Json doc;
+    bool streamed = false;  // the root was made early and its children read one by one
+
+    bool null() override { return Put(Json(nullptr)); }
+    bool boolean(bool v) override { return Put(Json(v)); }
+    bool number_integer(number_integer_t v) override { return Put(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Put(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return Put(Json(v)); }
+    bool string(string_t& v) override { return Put(Json(std::move(v))); }
+    bool binary(binary_t& v) override { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) override {
+        const bool isRoot = stack_.size() == 1 && key_ == "root";
+        if (isRoot && streamed) throw BadTemplate{"two root objects"};
+        Json* p = Open(Json::object());
+        if (isRoot) root_ = p;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        const bool isChildren = root_ && stack_.back() == root_ && key_ == "children";
+        Json* p = Open(Json::array());
+        if (isChildren && !childrenSeen_) {
+            childrenSeen_ = true;
+            children_ = p;
+            streamed = makeRoot_(*root_);
+        }
+        return true;
+    }
+    bool end_object() override {
+        Json* closing = stack_.back();
+        stack_.pop_back();
+        if (closing == root_) {
+            // Later members of the document may move it; nothing below refers to it again.
+            root_ = children_ = nullptr;
+        } else if (streamed && children_ && stack_.back() == children_) {
+            readChild_(*closing);
+            children_->get_ref<Json::array_t&>().pop_back();
+        }
+        return true;
+    }
+    bool end_array() override {
+        stack_.pop_back();
+        return true;
+    }
+    bool key(string_t& k) override {
+        key_ = k;
+        slot_ = &(*stack_.back())[k];
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        throw BadTemplate{e.what()};
+    }
+
+private:
+    // Places a value where the parse is: the document, the next element or the member just named.
+    Json* Place(Json&& v) {
+        if (stack_.empty()) {
+            doc = std::move(v);
+            return &doc;
+        }
+        Json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    bool Put(Json&& v) {
+        Place(std::move(v));
+        key_.clear();
+        return true;
+    }
+    Json* Open(Json&& v) {
+        Json* p = Place(std::move(v));
+        stack_.push_back(p);
+        key_.clear();
+        return p;
+    }
+
+    MakeRoot makeRoot_;
+    ReadChild readChild_;
+    std::vector<Json*> stack_;
+    Json* slot_ = nullptr;
+    Json* root_ = nullptr;
+    Json* children_ = nullptr;
+    bool childrenSeen_ = false;
+    std::string key_;
+};
+
+}  // namespace
+
+namespace {
+
+// Reads standard JSON into a SAX interface several times faster than the general reader on
+// template files, which are mostly numbers: no character buffer per token, numbers straight
+// from the text. Everything the general reader refuses (bad UTF-8, control characters in
+// texts, lone surrogates, leading zeros, trailing content) is refused here too, as a BadTemplate.
+class FastJsonReader {
+public:
+    FastJsonReader(std::string_view text, nlohmann::json_sax<Json>& sax)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), sax_(sax) {}
+
+    void Read() {
+        std::vector<char> open;  // '{' or '[' of each container around the parse
+        for (;;) {
+            // A value.
+            SkipSpace();
+            if (p_ == end_) Fail("unexpected end of input");
+            const char c = *p_;
+            if (c == '{' || c == '[') {
+                ++p_;
+                if (!(c == '{' ? sax_.start_object(std::size_t(-1)) : sax_.start_array(std::size_t(-1))))
+                    return;
+                SkipSpace();
+                if (p_ < end_ && *p_ == (c == '{' ? '}' : ']')) {
+                    ++p_;
+                    if (!(c == '{' ? sax_.end_object() : sax_.end_array())) return;
+                } else {
+                    open.push_back(c);
+                    if (c == '{' && !Key()) return;
+                    continue;
+                }
+            } else if (!Scalar()) {
+                return;
             }
-            static const Json empty = Json::object();
-            const Json& fields = c.contains("fields") ? c["fields"] : empty;
-            if (!fields.is_object()) throw BadTemplate{here + ": fields of " + type + " must be an object"};
-            FieldReader reader(fields, here + " " + type, this);
-            component->ReadFields(reader);
-            g->Attach(std::move(component));
+            // What follows a value: a separator, the end of its container, or the end.
+            for (;;) {
+                SkipSpace();
+                if (open.empty()) {
+                    if (p_ != end_) Fail("unexpected content after the document");
+                    return;
+                }
+                if (p_ == end_) Fail("unexpected end of input");
+                const char close = open.back() == '{' ? '}' : ']';
+                if (*p_ == ',') {
+                    ++p_;
+                    if (open.back() == '{' && !Key()) return;
+                    break;
+                }
+                if (*p_ != close) Fail(open.back() == '{' ? "expected , or }" : "expected , or ]");
+                ++p_;
+                open.pop_back();
+                if (!(close == '}' ? sax_.end_object() : sax_.end_array())) return;
+            }
         }
     }
-    if (node.contains("children")) {
-        const Json& children = node["children"];
-        if (!children.is_array()) throw BadTemplate{here + ": children must be a list"};
-        // Paths of references are relative to the root, so the root's name is not part of them.
-        for (const Json& child : children)
-            ReadObject(child, &g->transform(), parent ? here : std::string(), depth + 1);
+
+private:
+    [[noreturn]] void Fail(const char* what) const {
+        throw BadTemplate{"parse error at byte " + std::to_string(p_ - begin_) + ": " + what};
     }
-    return g;
-}
+
+    void SkipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    // A member's name and its colon.
+    bool Key() {
+        SkipSpace();
+        if (p_ == end_ || *p_ != '"') Fail("expected a member name");
+        std::string k = Text();
+        SkipSpace();
+        if (p_ == end_ || *p_ != ':') Fail("expected :");
+        ++p_;
+        return sax_.key(k);
+    }
+
+    bool Scalar() {
+        switch (*p_) {
+            case '"': {
+                std::string v = Text();
+                return sax_.string(v);
+            }
+            case 't':
+                Literal("true");
+                return sax_.boolean(true);
+            case 'f':
+                Literal("false");
+                return sax_.boolean(false);
+            case 'n':
+                Literal("null");
+                return sax_.null();
+            default:
+                return Number();
+        }
+    }
+
+    void Literal(std::string_view word) {
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            Fail("unknown literal");
+        p_ += word.size();
+    }
+
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    bool Number() {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+        if (*p_ == '0')
+            ++p_;
+        else
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        bool integer = true;
+        if (p_ < end_ && *p_ == '.') {
+            integer = false;
+            ++p_;
+            if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integer = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        if (integer) {
+            if (negative) {
+                int64_t v = 0;
+                if (std::from_chars(start, p_, v).ec == std::errc()) return sax_.number_integer(v);
+            } else {
+                uint64_t v = 0;
+                if (std::from_chars(start, p_, v).ec == std::errc()) return sax_.number_unsigned(v);
+            }
+            // Too big for 64 bits: a floating-point number, as the general reader gives.
+        }
+        std::string token(start, p_);
+        double v = 0;
+        auto [end, ec] = std::from_chars(start, p_, v);
+        if (ec != std::errc() || end != p_) v = std::strtod(token.c_str(), nullptr);  // underflow: 0
+        if (!std::isfinite(v)) Fail("number overflow");
+        return sax_.number_float(v, token);
+    }
+
+    // A quoted text, its escapes decoded; the bytes must be UTF-8.
+    std::string Text() {
+        ++p_;  // the opening quote
+        std::string out;
+        for (;;) {
+            const char* run = p_;
+            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+            CheckUtf8(run, p_);
+            out.append(run, p_);
+            if (p_ == end_) Fail("unterminated text");
+            if (*p_ == '"') {
+                ++p_;
+                return out;
+            }
+            if (*p_ != '\\') Fail("control character in a text");
+            ++p_;
+            if (p_ == end_) Fail("unterminated text");
+            switch (*p_++) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u':
+                    Escaped(out);
+                    break;
+                default:
+                    Fail("invalid escape");
+            }
+        }
+    }
+
+    unsigned Hex4() {
+        if (end_ - p_ < 4) Fail("invalid \\u escape");
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i, ++p_) {
+            const char c = *p_;
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= unsigned(c - 'A' + 10);
+            else
+                Fail("invalid \\u escape");
+        }
+        return v;
+    }
+
+    void Escaped(std::string& out) {
+        unsigned cp = Hex4();
+        if (cp >= 0xDC00 && cp <= 0xDFFF) Fail("lone low surrogate");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') Fail("high surrogate without its pair");
+            p_ += 2;
+            const unsigned low = Hex4();
+            if (low < 0xDC00 || low > 0xDFFF) Fail("high surrogate without its pair");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+
+    void CheckUtf8(const char* from, const char* to) const {
+        const auto* s = reinterpret_cast<const unsigned char*>(from);
+        const auto* e = reinterpret_cast<const unsigned char*>(to);
+        auto cont = [&](const unsigned char* q, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+            return q < e && *q >= lo && *q <= hi;
+        };
+        while (s < e) {
+            const unsigned char c = *s;
+            if (c < 0x80) {
+                ++s;
+            } else if (c >= 0xC2 && c <= 0xDF && cont(s + 1)) {
+                s += 2;
+            } else if (c >= 0xE0 && c <= 0xEF &&
+                       cont(s + 1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) && cont(s + 2)) {
+                s += 3;
+            } else if (c >= 0xF0 && c <= 0xF4 &&
+                       cont(s + 1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) && cont(s + 2) &&
+                       cont(s + 3)) {
+                s += 4;
+            } else {
+                Fail("invalid UTF-8 in a text");
+            }
+        }
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    nlohmann::json_sax<Json>& sax_;
+};
+
+}  // namespace
 
 GameObject* TemplateLoader::Load(const std::string& text, const std::string& source) {
     TemplateLoader loader;
     loader.source_ = source;
-    GameObject* root = nullptr;
     try {
-        Json doc = Json::parse(text);
+        size_t keysBefore = 0;  // members of the root read when it was made
+        StreamingReader reader(
+            [&](const Json& partialRoot) {
+                if (!partialRoot.contains("name") || !partialRoot["name"].is_string()) return false;
+                std::string here;
+                GameObject* root = loader.CreateObject(partialRoot, nullptr, "", 0, here);
+                loader.ReadOwnFields(*root, partialRoot, here);
+                keysBefore = partialRoot.size();
+                return true;
+            },
+            [&](const Json& child) { loader.ReadObject(child, &loader.root_->transform(), "", 1); });
+        FastJsonReader(text, reader).Read();
+        const Json& doc = reader.doc;
         if (!doc.is_object() || !doc.contains("root")) throw BadTemplate{"no root object"};
         if (doc.contains("format") && (!doc["format"].is_number_integer() || Int32Of(doc["format"]) != 1))
             throw BadTemplate{"unsupported format version"};
-        root = loader.ReadObject(doc["root"], nullptr, "", 0);
-        loader.root_ = root;
-        for (auto& ref : loader.refs_) {
-            Transform* t = ref.path.empty() ? &root->transform() : root->transform().Find(ref.path);
-            if (!ref.bind(t ? t->GetGameObject() : nullptr))
-                Log::Warning(source + ": " + ref.context + ": reference \"" + ref.path + "\" not found");
-        }
+        if (!reader.streamed)
+            loader.ReadObject(doc["root"], nullptr, "", 0);
+        else
+            loader.ReadLateRootMembers(doc["root"], keysBefore);
+        loader.ResolveRefs();
     } catch (const BadTemplate& e) {
         Log::Warning("template " + source + " skipped: " + e.reason);
         if (loader.root_) Engine::Get().Destroy(loader.root_);
@@ -277,7 +699,68 @@ GameObject* TemplateLoader::Load(const std::string& text, const std::string& sou
         if (loader.root_) Engine::Get().Destroy(loader.root_);
         return nullptr;
     }
-    return root;
+    return loader.root_;
+}
+
+namespace {
+
+// Follows the parse only as far as the root object's "name"; everything else is skipped.
+class RootNameReader : public nlohmann::json_sax<Json> {
+public:
+    std::optional<std::string> name;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool string(string_t& s) override {
+        if (depth_ == 2 && inRoot_ && key_ == "name") {
+            name = s;
+            return false;  // found: stop reading
+        }
+        return Value();
+    }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool Value() {
+        key_.clear();
+        return true;
+    }
+    bool Open() {
+        ++depth_;
+        if (depth_ == 2) inRoot_ = key_ == "root";
+        key_.clear();
+        return true;
+    }
+    bool Close() {
+        --depth_;
+        key_.clear();
+        return true;
+    }
+    int depth_ = 0;
+    bool inRoot_ = false;
+    std::string key_;
+};
+
+}  // namespace
+
+std::optional<std::string> TemplateLoader::RootName(const std::string& text) {
+    RootNameReader reader;
+    Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, false);
+    return reader.name;
 }
 
 std::vector<GameObject*> TemplateLoader::LoadFolder(const std::string& folder) {

@@ -106,6 +106,10 @@ public:
     static GameObject* Load(const std::string& text, const std::string& source);
     // Every template file of a resources folder in file-name order; bad files are skipped.
     static std::vector<GameObject*> LoadFolder(const std::string& folder);
+    // The root object's name without building the tree: read from the text until the name is
+    // met, so the opening of a file is enough when the name comes first (as the files write
+    // it). Nothing when the text ends or breaks off before it.
+    static std::optional<std::string> RootName(const std::string& text);
     // Trees with objects this many levels below the root are bad files (map templates use 3).
     static constexpr int kMaxDepth = 64;
 
@@ -117,6 +121,16 @@ private:
         std::function<bool(GameObject*)> bind;
     };
     GameObject* ReadObject(const Json& node, Transform* parent, const std::string& path, int depth);
+    // The steps of ReadObject; `here` is the object's path for warnings.
+    GameObject* CreateObject(const Json& node, Transform* parent, const std::string& path, int depth,
+                             std::string& here);
+    void ReadOwnFields(GameObject& g, const Json& node, const std::string& here);
+    void ReadComponents(GameObject& g, const Json& components, const std::string& here);
+    void ReadChildren(GameObject& g, const Json& node, const std::string& here, const std::string& childPath,
+                      int depth);
+    // A streamed root's members that the file writes after its children.
+    void ReadLateRootMembers(const Json& rootNode, size_t keysBefore);
+    void ResolveRefs();
     std::string source_;
     std::vector<PendingRef> refs_;
     GameObject* root_ = nullptr;

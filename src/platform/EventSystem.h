@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Math.h"
 #include "platform/Object.h"
 
@@ -51,6 +53,11 @@ public:
 // Hit test: screen canvases from the highest sortingOrder down, then world canvases; within a
 // canvas the graphic latest in hierarchy order is on top. Only active, enabled graphics with
 // raycastTarget set count, and only inside every RectMask above them.
+//
+// Process redoes the hit test only when its answer can change: the pointer moved, a button or
+// the wheel was used, or something it reads differs from the last test (screen size, canvases,
+// objects, components and their flags, transforms, layout rectangles, the camera of a world
+// canvas). A cheap comparison of those values replaces the test on the other frames.
 class EventSystem {
 public:
     static void Process();
@@ -68,6 +75,9 @@ public:
     // Keyboard focus: the selected object gets OnDeselect/OnSelect at once.
     static GameObject* GetSelectedGameObject();
     static void SetSelectedGameObject(GameObject* object);
+
+    // How many hit tests Process has run since the last Reset (tests and benchmarks).
+    static uint64_t HitTestCount();
 
     // Forgets hover, press and selection without sending events (tests, engine reset).
     static void Reset();

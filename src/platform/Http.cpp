@@ -1,6 +1,7 @@
 #include "platform/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <unordered_map>
@@ -10,6 +11,59 @@
 namespace ml {
 
 namespace {
+
+// libcurl is opened with the first request instead of with the program: it brings some thirty
+// libraries of its own (TLS, Kerberos, LDAP, ...) whose loading would slow every start and whose
+// pages would stay in memory through a run that never goes online.
+struct CurlLibrary {
+    bool ok = false;
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_global_cleanup) global_cleanup = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+};
+
+template <class F>
+bool Bind(void* handle, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(handle, name));
+    return out != nullptr;
+}
+
+CurlLibrary OpenCurl() {
+    CurlLibrary c;
+    void* h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        Log::Warning(std::string("http: cannot load libcurl: ") + (why ? why : "unknown reason"));
+        return c;
+    }
+    c.ok = Bind(h, "curl_global_init", c.global_init) && Bind(h, "curl_global_cleanup", c.global_cleanup) &&
+           Bind(h, "curl_easy_init", c.easy_init) && Bind(h, "curl_easy_setopt", c.easy_setopt) &&
+           Bind(h, "curl_easy_getinfo", c.easy_getinfo) && Bind(h, "curl_easy_cleanup", c.easy_cleanup) &&
+           Bind(h, "curl_easy_strerror", c.easy_strerror) && Bind(h, "curl_multi_init", c.multi_init) &&
+           Bind(h, "curl_multi_add_handle", c.multi_add_handle) &&
+           Bind(h, "curl_multi_remove_handle", c.multi_remove_handle) &&
+           Bind(h, "curl_multi_perform", c.multi_perform) &&
+           Bind(h, "curl_multi_info_read", c.multi_info_read) &&
+           Bind(h, "curl_multi_cleanup", c.multi_cleanup);
+    if (!c.ok) Log::Warning("http: the libcurl found lacks functions the game uses");
+    return c;  // the library stays loaded for the run
+}
+
+// nullptr when libcurl cannot be used: every request then fails with a reason.
+const CurlLibrary* Curl() {
+    static const CurlLibrary library = OpenCurl();
+    return library.ok ? &library : nullptr;
+}
 
 struct Transfer {
     Pending<HttpReply> result;
@@ -29,8 +83,8 @@ struct Client {
 
     CURLM* Multi() {
         if (!multi) {
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            multi = curl_multi_init();
+            Curl()->global_init(CURL_GLOBAL_DEFAULT);
+            multi = Curl()->multi_init();
         }
         return multi;
     }
@@ -40,17 +94,17 @@ struct Client {
         if (it == transfers.end()) return;
         std::unique_ptr<Transfer> t = std::move(it->second);
         transfers.erase(it);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        Curl()->multi_remove_handle(multi, easy);
+        Curl()->easy_cleanup(easy);
         t->result.Complete(std::move(reply));
     }
 
     void Close() {
         while (!transfers.empty()) Finish(transfers.begin()->first, {false, 0, {}, "cancelled"});
         if (multi) {
-            curl_multi_cleanup(multi);
+            Curl()->multi_cleanup(multi);
             multi = nullptr;
-            curl_global_cleanup();
+            Curl()->global_cleanup();
         }
     }
 };
@@ -75,32 +129,37 @@ Pending<HttpReply> Start(const std::string& url, const std::string* form) {
     Client& c = TheClient();
     auto t = std::make_unique<Transfer>();
     Pending<HttpReply> result = t->result;
-    CURL* easy = curl_easy_init();
+    const CurlLibrary* curl = Curl();
+    if (!curl) {
+        result.Complete({false, 0, {}, "no HTTP library"});
+        return result;
+    }
+    CURL* easy = curl->easy_init();
     if (!easy) {
         result.Complete({false, 0, {}, "cannot start a request"});
         return result;
     }
     t->cap = c.settings.maxReplyBytes;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!c.settings.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, c.settings.caFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, c.settings.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, c.settings.totalTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
+    curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!c.settings.caFile.empty()) curl->easy_setopt(easy, CURLOPT_CAINFO, c.settings.caFile.c_str());
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, c.settings.connectTimeoutMs);
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, c.settings.totalTimeoutMs);
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
+    curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
     if (form) {
         t->postFields = *form;
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->postFields.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postFields.size()));
+        curl->easy_setopt(easy, CURLOPT_POST, 1L);
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDS, t->postFields.c_str());
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postFields.size()));
     }
-    if (curl_multi_add_handle(c.Multi(), easy) != CURLM_OK) {
-        curl_easy_cleanup(easy);
+    if (curl->multi_add_handle(c.Multi(), easy) != CURLM_OK) {
+        curl->easy_cleanup(easy);
         result.Complete({false, 0, {}, "cannot start a request"});
         return result;
     }
@@ -136,22 +195,24 @@ void Http::Poll() {
     Client& c = TheClient();
     if (!c.multi || c.transfers.empty()) return;
     int running = 0;
-    curl_multi_perform(c.multi, &running);
+    const CurlLibrary* curl = Curl();  // loaded: a transfer runs
+    curl->multi_perform(c.multi, &running);
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(c.multi, &queued)) {
+    while (CURLMsg* msg = curl->multi_info_read(c.multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* easy = msg->easy_handle;
         auto it = c.transfers.find(easy);
         if (it == c.transfers.end()) continue;
         Transfer& t = *it->second;
         HttpReply reply;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
         if (msg->data.result == CURLE_OK) {
             reply.ok = true;
             reply.body = std::move(t.body);
         } else {
-            reply.error = t.tooBig ? "reply over the size cap"
-                                   : std::string(t.error[0] ? t.error : curl_easy_strerror(msg->data.result));
+            reply.error = t.tooBig
+                              ? "reply over the size cap"
+                              : std::string(t.error[0] ? t.error : curl->easy_strerror(msg->data.result));
         }
         c.Finish(easy, std::move(reply));
     }

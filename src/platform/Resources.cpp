@@ -61,6 +61,25 @@ std::optional<std::string> ReadFile(const fs::path& p) {
 
 }  // namespace
 
+namespace {
+
+// The regular files of a resources folder but hidden ones, sorted by file name (byte order).
+std::vector<fs::path> FolderFiles(const std::string& folder) {
+    std::vector<fs::path> files;
+    fs::path dir = fs::path(Resources::Root()) / folder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return files;
+    for (auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename().string() < b.filename().string();
+    });
+    return files;
+}
+
+}  // namespace
+
 const std::string& Resources::Root() {
     if (!RootOverride().empty()) return RootOverride();
     std::string& root = DiscoveredRoot();
@@ -99,19 +118,26 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
     return text;
 }
 
+std::vector<std::string> Resources::ListFolder(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const fs::path& f : FolderFiles(folder)) out.push_back(f.filename().string());
+    return out;
+}
+
+std::optional<std::string> Resources::LoadTextStart(const std::string& path, size_t maxBytes) {
+    auto found = Find(path);
+    if (!found) return std::nullopt;
+    std::ifstream in(*found, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(maxBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(maxBytes));
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
+}
+
 std::vector<TextAsset> Resources::LoadAllText(const std::string& folder) {
     std::vector<TextAsset> out;
-    fs::path dir = fs::path(Root()) / folder;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return out;
-    std::vector<fs::path> files;
-    for (auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename().string() < b.filename().string();
-    });
-    for (auto& f : files)
+    for (auto& f : FolderFiles(folder))
         if (auto text = ReadFile(f))
             out.push_back({f.stem().string(), std::move(*text)});
         else

@@ -24,6 +24,12 @@ public:
     static std::optional<std::string> LoadText(const std::string& path);
     // Every regular file of a folder, sorted by file name (byte order); missing folder = empty.
     static std::vector<TextAsset> LoadAllText(const std::string& folder);
+    // The names (with extension) of the files LoadAllText would read, in the same order, without
+    // reading them.
+    static std::vector<std::string> ListFolder(const std::string& folder);
+    // At most the first `maxBytes` bytes of a file (all of a shorter one); nothing when it cannot
+    // be read. For catalogues that only need a file's opening.
+    static std::optional<std::string> LoadTextStart(const std::string& path, size_t maxBytes);
     // Full path of a resource file, if it exists.
     static std::optional<std::string> Find(const std::string& path);
 };

@@ -76,7 +76,12 @@ bool BalancedQuotes(std::string_view row, char surround) {
 }  // namespace
 
 CSVLoader::Dictionary CSVLoader::GetDictionaryValuies(const std::string& attributeId) const {
-    Dictionary result;
+    return std::move(GetDictionaryValuies(std::vector<std::string>{attributeId}).front());
+}
+
+std::vector<CSVLoader::Dictionary> CSVLoader::GetDictionaryValuies(
+    const std::vector<std::string>& attributeIds) const {
+    std::vector<Dictionary> result(attributeIds.size());
     if (!csvFile) return result;
     const std::string text = NormalisedLineEnds(*csvFile, lineSeparator);
     const auto rows = SplitAt(text, std::string_view(&lineSeparator, 1));
@@ -87,17 +92,24 @@ CSVLoader::Dictionary CSVLoader::GetDictionaryValuies(const std::string& attribu
 
     const auto header =
         SplitAt(rows[0], fieldSeparator.empty() ? std::string_view("\",\"") : fieldSeparator[0]);
-    size_t column = header.size();
-    for (size_t i = 0; i < header.size(); ++i) {
-        if (TrimField(header[i]) == attributeId) {
-            column = i;
-            break;
+    std::vector<size_t> columns;  // of the tables that have one, by index into result
+    std::vector<size_t> tables;
+    for (size_t a = 0; a < attributeIds.size(); ++a) {
+        size_t column = header.size();
+        for (size_t i = 0; i < header.size(); ++i) {
+            if (TrimField(header[i]) == attributeIds[a]) {
+                column = i;
+                break;
+            }
         }
+        if (column == header.size()) {
+            ml::Log::Warning("no column for " + attributeIds[a] + " in the translations file");
+            continue;
+        }
+        columns.push_back(column);
+        tables.push_back(a);
     }
-    if (column == header.size()) {
-        ml::Log::Warning("no column for " + attributeId + " in the translations file");
-        return result;
-    }
+    if (columns.empty()) return result;
 
     for (size_t r = 1; r < rows.size(); ++r) {
         if (rows[r].empty()) continue;
@@ -113,10 +125,13 @@ CSVLoader::Dictionary CSVLoader::GetDictionaryValuies(const std::string& attribu
         if (report && fields.size() != header.size())
             ml::Log::Warning("translations file row " + number + " has " + std::to_string(fields.size()) +
                              " fields, the header has " + std::to_string(header.size()));
-        if (fields.size() <= column) continue;
-        std::string key = TrimField(fields[0]);
-        if (result.count(key)) continue;
-        result.emplace(std::move(key), TrimField(fields[column]));
+        const std::string key = TrimField(fields[0]);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (fields.size() <= columns[c]) continue;
+            Dictionary& table = result[tables[c]];
+            if (table.count(key)) continue;
+            table.emplace(key, TrimField(fields[columns[c]]));
+        }
     }
     return result;
 }

@@ -29,6 +29,8 @@ public:
     // naming the row (the first call for a file warns). A name in no header cell gives an
     // empty table, with a warning.
     Dictionary GetDictionaryValuies(const std::string& attributeId) const;
+    // The same for several columns from one pass over the file, in the order asked.
+    std::vector<Dictionary> GetDictionaryValuies(const std::vector<std::string>& attributeIds) const;
 
     // A row split at every comma outside double quotes, that is, every comma followed by an
     // even number of quote characters up to the end of the row. Fields are not trimmed.

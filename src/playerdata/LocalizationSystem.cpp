@@ -10,17 +10,13 @@
 void LocalizationSystem::Init() {
     CSVLoader loader;
     loader.LoadCSV(kResourcePath);
-    localizedEN = loader.GetDictionaryValuies("English");
-    localizedCN = loader.GetDictionaryValuies("Chinese");
-    localizedES = loader.GetDictionaryValuies("Spanish");
-    localizedRU = loader.GetDictionaryValuies("Russian");
-    localizedFR = loader.GetDictionaryValuies("French");
-    localizedJP = loader.GetDictionaryValuies("Japanese");
-    localizedAR = loader.GetDictionaryValuies("Arabic");
-    localizedUR = loader.GetDictionaryValuies("Ukrainian");
-    localizedGE = loader.GetDictionaryValuies("German");
-    localizedPL = loader.GetDictionaryValuies("Polish");
-    localizedHI = loader.GetDictionaryValuies("Hindi");
+    // One pass over the file for all eleven tables.
+    std::vector<Table> tables =
+        loader.GetDictionaryValuies({"English", "Chinese", "Spanish", "Russian", "French", "Japanese",
+                                     "Arabic", "Ukrainian", "German", "Polish", "Hindi"});
+    Table* targets[] = {&localizedEN, &localizedCN, &localizedES, &localizedRU, &localizedFR, &localizedJP,
+                        &localizedAR, &localizedUR, &localizedGE, &localizedPL, &localizedHI};
+    for (size_t i = 0; i < tables.size(); ++i) *targets[i] = std::move(tables[i]);
     isInit = true;
 }
 

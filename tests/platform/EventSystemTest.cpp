@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,189 @@ TEST_F(EventSystemTest, SelectableLooksFollowStateAndCodeColours) {
     EXPECT_EQ(bg->color.a, 0.5f);
     EXPECT_LT(bg->color.r, 1.f);
     EXPECT_GT(bg->color.g, 0.f);  // greyed
+}
+
+// The pointer rests over "front" (a child of the full-screen "panel"), above "back"; each case
+// changes the interface under it in one way, and the next frame must report what a fresh hit
+// test reports, with the hover moved along.
+class StillPointerTest : public EventSystemTest {
+protected:
+    static constexpr Vector2 kRest{160, 160};
+    void SetUp() override {
+        EventSystemTest::SetUp();
+        back = Box("back", {0, 0}, {400, 400});
+        panel = ui::CreateRect(canvas->transform(), "panel", {1920, 1080});
+        panel->anchorMin = panel->anchorMax = panel->pivot = {0, 0};
+        mask = panel->gameObject()->AddComponent<RectMask>();
+        mask->enabled = false;
+        front = Box("front", {100, 100}, {200, 200}, panel->transform());
+        Move(kRest);
+        events.clear();
+    }
+    std::string UnderPointer() const {
+        GameObject* g = EventSystem::ObjectUnderPointer();
+        return g ? g->name : "nothing";
+    }
+    Image* back = nullptr;
+    RectTransform* panel = nullptr;
+    RectMask* mask = nullptr;
+    Image* front = nullptr;
+};
+
+TEST_F(StillPointerTest, TheHoverFollowsTheInterfaceChangingUnderIt) {
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::string under;  // what the next frame reports under the pointer
+    };
+    const std::vector<Case> cases = {
+        {"a box appears over it",
+         [this] {
+             Box("new", {150, 150}, {20, 20});
+         },
+         "new"},
+        {"hidden", [this] { front->gameObject()->SetActive(false); }, "back"},
+        {"its parent hidden", [this] { panel->gameObject()->SetActive(false); }, "back"},
+        {"destroyed", [this] { Destroy(front->gameObject()); }, "back"},
+        {"moved by its layout", [this] { ui::RectOf(front)->anchoredPosition.x += 300; }, "back"},
+        {"resized",
+         [this] {
+             ui::RectOf(front)->sizeDelta = {40, 40};
+         },
+         "back"},
+        {"scaled",
+         [this] {
+             front->transform()->SetLocalScale({0.2f, 0.2f, 1});
+         },
+         "back"},
+        {"its parent moves",
+         [this] {
+             panel->anchoredPosition = {500, 0};
+         },
+         "back"},
+        {"moved to another parent",
+         [this] {
+             RectTransform* other = ui::CreateRect(canvas->transform(), "other", {10, 10});
+             other->anchorMin = other->anchorMax = {0, 0};
+             other->anchoredPosition = {900, 900};
+             front->transform()->SetParent(other->transform(), false);
+         },
+         "back"},
+        {"no raycast target", [this] { front->raycastTarget = false; }, "back"},
+        {"graphic disabled", [this] { front->enabled = false; }, "back"},
+        {"clipped by a mask",
+         [this] {
+             panel->sizeDelta = {120, 120};
+             mask->enabled = true;
+         },
+         "back"},
+        {"drawn under a later sibling", [this] { back->transform()->SetAsLastSibling(); }, "back"},
+        {"a canvas sorted above",
+         [this] {
+             Canvas* top = ui::CreateCanvas("Top", {1920, 1080}, -1);
+             Box("top", {0, 0}, {400, 400}, top->transform());
+             Step();  // below the first canvas: nothing changes yet
+             ASSERT_EQ(UnderPointer(), "front");
+             top->sortingOrder = 1;
+         },
+         "top"},
+        {"the canvas lets the pointer through", [this] { canvas->receivesPointer = false; }, "nothing"},
+        {"the canvas disabled", [this] { canvas->enabled = false; }, "nothing"},
+        // Half the size: front covers 50..150 pixels and back 0..200.
+        {"the screen resized", [] { Screen::SetSize(960, 540); }, "back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(UnderPointer(), "front");
+        c.apply();
+        Step();
+        EXPECT_EQ(UnderPointer(), c.under);
+        Graphic* fresh = EventSystem::Raycast(kRest);
+        EXPECT_EQ(EventSystem::ObjectUnderPointer(), fresh ? fresh->gameObject() : nullptr);
+        EXPECT_EQ(EventSystem::IsPointerOverUI(), fresh != nullptr);
+        std::vector<std::string> hover{"front.exit"};
+        if (c.under != "nothing") hover.push_back(c.under + ".enter");
+        if (std::string(c.change) == "destroyed") hover.erase(hover.begin());  // gone without a word
+        EXPECT_EQ(events, hover);
+    }
+}
+
+TEST_F(StillPointerTest, AHandlerAddedUnderThePointerIsEntered) {
+    front->gameObject()->AddComponent<Probe>("late");
+    Step();
+    EXPECT_EQ(events, (std::vector<std::string>{"late.enter"}));
+}
+
+TEST_F(StillPointerTest, AWorldCanvasFollowsTheCamera) {
+    GameObject* camObject = GameObject::Create("Camera");
+    camObject->transform().SetLocalPosition({0, 0, -10});
+    auto* cam = camObject->AddComponent<Camera>();
+    GameObject* world = GameObject::Create("World");
+    world->AddComponent<RectTransform>()->sizeDelta = {1, 1};
+    world->AddComponent<Canvas>()->renderMode = Canvas::RenderMode::WorldSpace;
+    Image* label = ui::CreateImage(&world->transform(), "label", {1, 1}, Color::White());
+    // 108 pixels per unit: the label covers the middle of the screen, 54 pixels each way.
+    Move({990, 570});
+    ASSERT_EQ(EventSystem::ObjectUnderPointer(), label->gameObject());
+    camObject->transform().SetLocalPosition({3, 0, -10});
+    Step();
+    EXPECT_EQ(EventSystem::ObjectUnderPointer(), nullptr);
+    camObject->transform().SetLocalPosition({0, 0, -10});
+    Step();
+    EXPECT_EQ(EventSystem::ObjectUnderPointer(), label->gameObject());
+    cam->orthographicSize = 50;  // zoomed out: 5 pixels each way
+    Step();
+    EXPECT_EQ(EventSystem::ObjectUnderPointer(), nullptr);
+}
+
+TEST_F(StillPointerTest, AnUnchangedInterfaceIsNotTestedAgain) {
+    const uint64_t tests = EventSystem::HitTestCount();
+    Step(5);
+    EXPECT_EQ(EventSystem::HitTestCount(), tests);
+    // Nothing a hit can land on: a label resizing, a label canvas on the map coming and going.
+    Label* caption = ui::CreateLabel(canvas->transform(), "caption", {100, 40});
+    Step();
+    const uint64_t settled = EventSystem::HitTestCount();
+    EXPECT_LE(settled, tests + 1);
+    ui::RectOf(caption)->sizeDelta = {300, 80};
+    GameObject* mapLabel = GameObject::Create("MapLabel");
+    mapLabel->AddComponent<RectTransform>();
+    auto* labels = mapLabel->AddComponent<Canvas>();
+    labels->renderMode = Canvas::RenderMode::WorldSpace;
+    labels->receivesPointer = false;
+    ui::CreateImage(&mapLabel->transform(), "population", {1, 1}, Color::White());
+    Step(3);
+    Destroy(mapLabel);
+    Step(3);
+    EXPECT_EQ(EventSystem::HitTestCount(), settled);
+    EXPECT_EQ(UnderPointer(), "front");
+
+    Move(kRest + Vector2{1, 0});
+    EXPECT_EQ(EventSystem::HitTestCount(), settled + 1);
+    Tap(kRest + Vector2{1, 0});
+    EXPECT_EQ(EventSystem::HitTestCount(), settled + 3);
+}
+
+TEST_F(EventSystemTest, AReloadedSceneIsHitTestedUnderAStillPointer) {
+    Engine::Get().RegisterScene(0, "buttons", [this] {
+        canvas = ui::CreateCanvas("Canvas");
+        Box("b", {0, 0}, {400, 400});
+    });
+    Engine::Get().LoadSceneNow(0);
+    Move({100, 100});
+    ASSERT_NE(EventSystem::ObjectUnderPointer(), nullptr);
+    const ObjectId first = EventSystem::ObjectUnderPointer()->GetInstanceId();
+    LoadScene(0);
+    Step(2);
+    GameObject* second = EventSystem::ObjectUnderPointer();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->GetInstanceId(), first);
+    EXPECT_EQ(events, (std::vector<std::string>{"b.enter", "b.enter"}));
+    Tap({100, 100});
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"b.enter", "b.enter", "b.select", "b.down", "b.up", "b.click"}));
 }
 
 }  // namespace

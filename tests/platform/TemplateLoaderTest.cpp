@@ -131,3 +131,213 @@ TEST_F(TemplateLoaderTest, RangedFieldsAreBroughtIntoTheirRange) {
         EXPECT_EQ(t->GetComponent<Ranged>()->count, expected) << value;
     }
 }
+
+namespace {
+
+// Points at another object of the same file.
+class Pointer : public ComponentT<Pointer> {
+public:
+    Handle<GameObject> target;
+    std::string TypeName() const override { return "Pointer"; }
+    void ReadFields(FieldReader& r) override { r.ReadRef("target", target); }
+};
+
+}  // namespace
+
+// The root's children are built while the file is parsed when the root's name comes before them;
+// any other order of the root's members is read the plain way. Both give the same tree.
+TEST_F(TemplateLoaderTest, EveryOrderOfTheRootsMembersGivesTheSameTree) {
+    ComponentRegistry::Register<Numbers>("Numbers");
+    ComponentRegistry::Register<Pointer>("Pointer");
+    const std::string name = R"("name": "Map")";
+    const std::string components =
+        R"("components": [{"type": "Numbers", "fields": {"count": 7}}, {"type": "Pointer", "fields": {"target": {"ref": "B/Pivot"}}}])";
+    const std::string position = R"("position": [1, 2, 0])";
+    const std::string children =
+        R"("children": [{"name": "A", "components": [{"type": "Numbers", "fields": {"count": 3}}]},
+                        {"name": "B", "position": [4, 0, 0], "children": [{"name": "Pivot"}]}])";
+    struct Case {
+        const char* what;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {
+        {"as the files write it", {name, components, position, children}},
+        {"transform and components after the children", {name, children, position, components}},
+        {"name after the children", {children, components, name, position}},
+        {"name last", {position, components, children, name}},
+    };
+    for (const Case& c : cases) {
+        std::string root;
+        for (const std::string& m : c.members) root += (root.empty() ? "" : ", ") + m;
+        LogCapture log;
+        GameObject* t =
+            TemplateLoader::Load(R"({"format": 1, "links": [{"name": "not an object"}], "root": {)" + root +
+                                     R"(}, "neighbours": []})",
+                                 "order.json");
+        ASSERT_NE(t, nullptr) << c.what;
+        EXPECT_TRUE(log.Lines().empty()) << c.what << ": " << log.Lines().front().text;
+        EXPECT_EQ(t->name, "Map") << c.what;
+        EXPECT_EQ(t->transform().GetLocalPosition().x, 1) << c.what;
+        ASSERT_NE(t->GetComponent<Numbers>(), nullptr) << c.what;
+        EXPECT_EQ(t->GetComponent<Numbers>()->count, 7) << c.what;
+        const auto kids = t->transform().Children();
+        ASSERT_EQ(kids.size(), 2u) << c.what;
+        EXPECT_EQ(kids[0]->GetGameObject()->name, "A") << c.what;
+        EXPECT_EQ(kids[0]->GetGameObject()->GetComponent<Numbers>()->count, 3) << c.what;
+        EXPECT_EQ(kids[1]->GetLocalPosition().x, 4) << c.what;
+        GameObject* pivot = t->GetComponent<Pointer>()->target.Get();
+        ASSERT_NE(pivot, nullptr) << c.what;
+        EXPECT_EQ(pivot->name, "Pivot") << c.what;
+        EXPECT_EQ(pivot->transform().GetParent(), kids[1]) << c.what;
+    }
+}
+
+// A file that goes bad after some of its tiles were built is skipped like any bad file.
+TEST_F(TemplateLoaderTest, AFileThatBreaksAfterItsFirstChildrenIsSkipped) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a child without a name", R"({"root": {"name": "r", "children": [{"name": "a"}, {"nom": "b"}]}})",
+         "object without a name"},
+        {"cut off", R"({"root": {"name": "r", "children": [{"name": "a"}, {"name": "b")", "parse error"},
+        {"a second root", R"({"root": {"name": "r", "children": [{"name": "a"}]}, "root": {"name": "s"}})",
+         "two root objects"},
+        {"a format after the root", R"({"root": {"name": "r", "children": [{"name": "a"}]}, "format": 2})",
+         "unsupported format version"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(TemplateLoader::Load(c.text, "bad.json"), nullptr) << c.what;
+        EXPECT_TRUE(LastLineHas(log, "template bad.json skipped")) << c.what;
+        EXPECT_TRUE(LastLineHas(log, c.reason)) << c.what << ": " << log.Lines().back().text;
+    }
+}
+
+TEST_F(TemplateLoaderTest, RootNameIsReadWithoutTheRestOfTheFile) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"name first, file cut off after it", R"({"format": 1, "root": {"name": "USA", "children": [{"na)",
+         "USA"},
+        {"name after the components",
+         R"({"root": {"components": [{"type": "T", "fields": {"name": "no"}}], "name": "Late"}})", "Late"},
+        {"a child's name is not the root's", R"({"root": {"children": [{"name": "Child"}]}})", std::nullopt},
+        {"a name outside the root", R"({"name": "Doc", "root": {"children": []}})", std::nullopt},
+        {"cut off before the name", R"({"root": {"components": [)", std::nullopt},
+        {"a name that is not a text", R"({"root": {"name": 5}})", std::nullopt},
+        {"not a document", "[1, 2]", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TemplateLoader::RootName(c.text), c.name) << c.what;
+}
+
+namespace {
+
+// Keeps the fields it was given, as read.
+class RawFields : public ComponentT<RawFields> {
+public:
+    Json fields;
+    std::string TypeName() const override { return "RawFields"; }
+    void ReadFields(FieldReader& r) override { fields = r.Fields(); }
+};
+
+}  // namespace
+
+// Template files have a reader of their own for speed; it must take exactly the JSON the JSON
+// library takes, and read the same values (numbers of the same kind, texts decoded the same).
+TEST_F(TemplateLoaderTest, TheTemplateReaderTakesWhatTheJsonLibraryTakes) {
+    ComponentRegistry::Register<RawFields>("RawFields");
+    const std::string values[] = {
+        // texts
+        R"("plain")",
+        R"("\" \\ \/ \b \f \n \r \t")",
+        R"("\u00e9\u4e2d")",
+        R"("\ud83d\ude00")",
+        "\"caf\xc3\xa9\"",
+        "\"\xe4\xb8\xad\xf0\x9f\x98\x80\"",
+        R"("\ud83d")",
+        R"("\ude00")",
+        R"("\ud83d\u0041")",
+        "\"\xff\"",
+        "\"\xc3\"",
+        "\"\xe0\x80\x80\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"",
+        "\"a\x01\"",
+        R"("\x")",
+        R"("\u12")",
+        R"("\u12G4")",
+        R"("open)",
+        // numbers
+        "0",
+        "-0",
+        "7",
+        "-7",
+        "01",
+        "-01",
+        "1.5",
+        "-1.5e3",
+        "2.5E-3",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "1.",
+        ".5",
+        "-",
+        "1e",
+        "1e+",
+        "+1",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "0.1",
+        "123456789.987654321",
+        // literals and containers
+        "true",
+        "false",
+        "null",
+        "tru",
+        "nul",
+        "[]",
+        "{}",
+        "[1, [2, {}], {\"a\": [true]}]",
+        "[1,]",
+        "{\"a\" 1}",
+        "{\"a\": 1,}",
+        "{1: 2}",
+        "[1 2]",
+        " \t\r\n[ 1 , 2 ] ",
+    };
+    for (const std::string& v : values) {
+        const std::string text =
+            R"({"format": 1, "root": {"name": "x", "components": [{"type": "RawFields", "fields": {"v": )" +
+            v + "}}]}}";
+        std::optional<Json> expected;
+        try {
+            expected = Json::parse(text)["root"]["components"][0]["fields"]["v"];
+        } catch (const Json::exception&) {  // a parse error or a number overflow
+        }
+        LogCapture quiet;
+        GameObject* t = TemplateLoader::Load(text, "v.json");
+        ASSERT_EQ(t != nullptr, expected.has_value()) << v;
+        if (!t) {
+            EXPECT_TRUE(LastLineHas(quiet, "parse error") || LastLineHas(quiet, "number overflow")) << v;
+            continue;
+        }
+        const Json& got = t->GetComponent<RawFields>()->fields["v"];
+        EXPECT_EQ(got.type(), expected->type()) << v;
+        EXPECT_EQ(got, *expected) << v;
+    }
+    for (const std::string& doc :
+         {std::string(""), std::string("   "), std::string(R"({"root": {"name": "x"}} x)"),
+          std::string(R"({"root": {"name": "x"}}})")}) {
+        LogCapture quiet;
+        EXPECT_EQ(TemplateLoader::Load(doc, "d.json"), nullptr) << doc;
+    }
+}

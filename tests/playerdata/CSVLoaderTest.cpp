@@ -87,6 +87,35 @@ TEST(CSVLoaderTest, LanguageMissingFromHeaderGivesEmptyTableWithWarning) {
     EXPECT_TRUE(none.GetDictionaryValuies("English").empty());
 }
 
+// The translations are built from one pass for all languages; it must give each column's table
+// as reading that column alone does, and still warn about the rows and the missing column once.
+TEST(CSVLoaderTest, SeveralColumnsInOnePassMatchOneAtATime) {
+    const std::string file =
+        "\"Key\",\"English\",\"French\",\"German\"\nPlay,Play,Jouer,Spielen\nQuit,Quit\n\"Odd,Odd,Impair\n"
+        "Play,Play,Lancer,Starten\n";
+    CSVLoader loader;
+    loader.csvFile = file;
+    std::vector<CSVLoader::Dictionary> tables;
+    {
+        ml::LogCapture log;
+        tables = loader.GetDictionaryValuies({"German", "Polish", "English", "French"});
+        EXPECT_TRUE(log.Contains("no column for Polish in the translations file"));
+        size_t rowWarnings = 0;
+        for (const auto& line : log.Lines())
+            rowWarnings += line.text.find("row 4 is malformed") != std::string::npos;
+        EXPECT_EQ(rowWarnings, 1u);
+    }
+    ASSERT_EQ(tables.size(), 4u);
+    ml::LogCapture quiet;
+    EXPECT_EQ(tables[0], Column(file, "German"));
+    EXPECT_TRUE(tables[1].empty());
+    EXPECT_EQ(tables[2], Column(file, "English"));
+    EXPECT_EQ(tables[3], Column(file, "French"));
+    EXPECT_EQ(tables[3].at("Play"), "Jouer");
+    EXPECT_EQ(tables[2].at("Quit"), "Quit");
+    EXPECT_EQ(tables[3].count("Quit"), 0u);
+}
+
 // The row split must agree with the pattern the file format is defined by.
 TEST(CSVLoaderTest, RowSplitMatchesTheDefiningPattern) {
     const std::regex pattern(R"(,(?=(?:[^"]*"[^"]*")*(?![^"]*")))");

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     ml::GameObject* tmpl = MapTemplates::Find(name);
     if (!tmpl) {
         std::fprintf(stderr, "no template named \"%s\"; the templates are:\n", name.c_str());
-        for (ml::GameObject* t : MapTemplates::All()) std::fprintf(stderr, "  %s\n", t->name.c_str());
+        for (const std::string& t : MapTemplates::Names()) std::fprintf(stderr, "  %s\n", t.c_str());
         return 1;
     }
     float iconScale = tmpl->GetComponent<GameMap>()->GetIconScale();

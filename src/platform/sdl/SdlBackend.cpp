@@ -2,11 +2,16 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/Audio.h"
 #include "platform/Input.h"
@@ -274,17 +279,65 @@ void SdlBackend::SleepFor(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+namespace {
+
+// Rows read from the renderer at a time: a screenshot never holds a second copy of a whole frame.
+constexpr int kScreenshotBandRows = 64;
+
+// The PNG's rows, read band by band. Alone in its function with the setjmp that libpng's errors
+// return to: nothing with a destructor lives between the two.
+bool WritePngRows(png_structp png, png_infop info, FILE* file, SDL_Renderer* renderer, int w, int h,
+                  unsigned char* band, std::string& why) {
+    if (setjmp(png_jmpbuf(png))) {
+        why = "the PNG could not be written";
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t pitch = size_t(w) * 4;
+    for (int y = 0; y < h; y += kScreenshotBandRows) {
+        const int rows = std::min(kScreenshotBandRows, h - y);
+        const SDL_Rect rect{0, y, w, rows};
+        if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGBA32, band, int(pitch)) != 0) {
+            why = SDL_GetError();
+            return false;
+        }
+        for (int i = 0; i < rows; ++i) png_write_row(png, band + size_t(i) * pitch);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+bool WritePng(SDL_Renderer* renderer, int w, int h, const std::string& path, std::string& why) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        why = std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<unsigned char> band(size_t(w) * 4 * kScreenshotBandRows);
+    bool ok = png && info && WritePngRows(png, info, file, renderer, w, h, band.data(), why);
+    if (!png || !info) why = "out of memory";
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
 bool SdlBackend::SaveScreenshot(const std::string& path) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
     scene_->DrawFrame();
-    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
-                                   surface->pitch) == 0 &&
-              IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) Log::Warning("cannot save screenshot " + path + ": " + SDL_GetError());
-    SDL_FreeSurface(surface);
+    std::string why;
+    const bool ok = WritePng(renderer_, w, h, path, why);
+    if (!ok) Log::Warning("cannot save screenshot " + path + ": " + why);
     return ok;
 }
 
