@@ -489,6 +489,7 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
 
     std::vector<Handle<Collider2D>> shapes;  // some are destroyed on the way
     std::vector<GameObject*> objects;
+    std::vector<Handle<GameObject>> handles;  // read after the frame has freed the destroyed
     for (int i = 0; i < 300; ++i) {
         Transform* parent =
             (i > 10 && rng() % 4 == 0) ? &objects[rng() % objects.size()]->transform() : nullptr;
@@ -509,6 +510,7 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
             shapes.push_back(p);
         }
         objects.push_back(g);
+        handles.emplace_back(g);
     }
     std::vector<Vector2> points;
     for (int i = 0; i < 300; ++i) points.push_back({uniform(-5, 65), uniform(-5, 65)});
@@ -560,8 +562,9 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
     // shapes change category on the way.
     for (int round = 0; round < 40; ++round) {
         for (size_t i = 0; i < objects.size(); i += 2) {
-            if (objects[i]->IsDestroyed()) continue;
-            Transform& t = objects[i]->transform();
+            GameObject* g = handles[i].Get();
+            if (!g || g->IsDestroyed()) continue;
+            Transform& t = g->transform();
             t.SetLocalPosition(t.GetLocalPosition() + Vector3{uniform(-0.3f, 0.3f), uniform(-0.3f, 0.3f), 0});
         }
         for (size_t i = size_t(round); i < shapes.size(); i += 37)
