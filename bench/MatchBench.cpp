@@ -1,9 +1,9 @@
 // The match's own costs, measured on the real scene headless (one core, no window):
-//  1. the frame tick of the shipped watched battle "Counties at War" (3,141 counties, eight
-//     computer teams) at 1x at its peak: a scouting run at 8x finds the game time when most units
-//     are in flight, then the same seeded battle is replayed to that moment and the ticks after it
-//     are timed one by one at 1x, once with the units' contact queries through the spatial index
-//     and once through a scan of every shape, over the same ticks (the same load);
+//  1. the frame tick of the shipped watched battle "Counties at War" (3,141 counties) and of the
+//     heavier twelve-team battle over every county in bench/data at 1x at their peaks: a scouting run at 8x
+//     finds the game time when most units are in flight, then the same seeded battle is replayed to that
+//     moment and the ticks after it are timed one by one at 1x, once with the units' contact queries through
+//     the spatial index and once through a scan of every shape, over the same ticks (the same load);
 //  2. game seconds per wall second of whole watched battles on "USA" at 8x, eight seeds played
 //     three times each;
 //  3. placing a map: loading the match scene with its document until every tile has found its
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "maps/MapTemplates.h"
 #include "match/Node.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/Random.h"
@@ -161,20 +163,17 @@ double givenPeak = -1;
 int indexTicks = 600;
 bool scan = true;
 
-void CountiesAtWar() {
-    const int index = ShippedBattle("Counties at War");
-    if (index < 0) {
-        std::printf("no built-in battle \"Counties at War\"\n");
-        return;
-    }
+// Times the battle at catalogue index `index` from its busiest moment.
+void BattleAtPeak(int index, const std::string& label) {
     const uint64_t seed = 3;
     size_t peakUnits = 0;
     auto t0 = bench::Clock::now();
     const double peakAt = givenPeak >= 0 ? givenPeak : FindPeak(index, seed, 900, peakUnits);
     std::printf(
-        "\"Counties at War\" (seed %llu): busiest 10 s from %.0f game s at 8x, %zu units in flight "
+        "%s (seed %llu): busiest 10 s from %.0f game s at 8x, %zu units in flight "
         "(scouted in %.1f wall s)\n",
-        static_cast<unsigned long long>(seed), peakAt, peakUnits, bench::Seconds(bench::Clock::now() - t0));
+        label.c_str(), static_cast<unsigned long long>(seed), peakAt, peakUnits,
+        bench::Seconds(bench::Clock::now() - t0));
     double indexUnits = 0, scanUnits = 0;
     const std::vector<double> indexTicks = TicksAtPeak(index, seed, peakAt, ::indexTicks, true, indexUnits);
     const std::vector<double> scanTicks =
@@ -192,6 +191,28 @@ void CountiesAtWar() {
     if (!indexedSame.Empty())
         std::printf("  scan / index %.1fx (medians over the same ticks)\n",
                     scanned.Median() / indexedSame.Median());
+}
+
+// The shipped "Counties at War", then the heavier load it had before it was rebalanced: twelve
+// teams spread over every county, about 1,100 units in flight at its peak
+// (bench/data/CountiesAtWarSpread.json).
+void CountiesAtWar() {
+    const int index = ShippedBattle("Counties at War");
+    if (index < 0)
+        std::printf("no built-in battle \"Counties at War\"\n");
+    else
+        BattleAtPeak(index, "\"Counties at War\"");
+    std::optional<std::string> spread =
+        ml::Files::ReadAll(MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json", 64 << 20);
+    if (!spread) {
+        std::printf("no %s\n", MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json");
+        return;
+    }
+    auto& list = MapManager::systemMaps[2];
+    list.push_back(*spread);
+    givenPeak = -1;  // a peak given on the command line is the shipped battle's
+    BattleAtPeak(static_cast<int>(list.size()) - 1, "twelve teams over every county");
+    list.pop_back();
 }
 
 void UsaBattles() {
