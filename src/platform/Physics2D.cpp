@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -70,6 +71,9 @@ struct WorldShape {
     Point center{0, 0};
     double radius = 0;
     Box bounds{Point{0, 0}, Point{0, 0}};
+    // Names this very geometry of a registered outline shape, never reused (0: unnamed, such
+    // as a query's own circle): two stamps name a pair whose exact test can be remembered.
+    uint64_t stamp = 0;
 
     static WorldShape Circle(Vector2 c, double r) {
         WorldShape s;
@@ -161,6 +165,36 @@ bool PointInShape(const WorldShape& s, Point p, bool cull) {
     return false;
 }
 
+// Exact outline tests already made, by the pair of geometries they were made on. A map's
+// neighbour search asks every pair twice (once from each side); a rebuilt shape gets a fresh
+// stamp, so nothing here can go stale. Bounded: emptied whenever it grows past its limit.
+struct PairKey {
+    uint64_t low, high;
+    bool operator==(const PairKey&) const = default;
+};
+struct PairKeyHash {
+    size_t operator()(const PairKey& k) const {
+        return std::hash<uint64_t>()(k.low * 0x9E3779B97F4A7C15ull ^ k.high);
+    }
+};
+std::unordered_map<PairKey, bool, PairKeyHash>& PairResults() {
+    static std::unordered_map<PairKey, bool, PairKeyHash> results;
+    return results;
+}
+uint64_t NextStamp() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+bool OutlinesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
+    for (size_t i = 0; i < a.pieces.size(); ++i)
+        for (size_t j = 0; j < b.pieces.size(); ++j) {
+            if (cull && !BoxesTouch(a.pieceBoxes[i], b.pieceBoxes[j])) continue;
+            if (PiecesIntersect(a.pieces[i], b.pieces[j])) return true;
+        }
+    return false;
+}
+
 bool ShapesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
     if (a.empty || b.empty) return false;
     if (a.isCircle && b.isCircle) {
@@ -170,12 +204,17 @@ bool ShapesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
     }
     if (a.isCircle) return PolygonTouchesCircle(b, a.center, a.radius, cull);
     if (b.isCircle) return PolygonTouchesCircle(a, b.center, b.radius, cull);
-    for (size_t i = 0; i < a.pieces.size(); ++i)
-        for (size_t j = 0; j < b.pieces.size(); ++j) {
-            if (cull && !BoxesTouch(a.pieceBoxes[i], b.pieceBoxes[j])) continue;
-            if (PiecesIntersect(a.pieces[i], b.pieces[j])) return true;
-        }
-    return false;
+    // The culled and the plain test agree (culling only skips pieces whose boxes are apart),
+    // so either may answer for the other.
+    if (a.stamp == 0 || b.stamp == 0) return OutlinesOverlap(a, b, cull);
+    constexpr size_t kRemembered = 1 << 17;
+    auto& results = PairResults();
+    PairKey key{std::min(a.stamp, b.stamp), std::max(a.stamp, b.stamp)};
+    if (auto it = results.find(key); it != results.end()) return it->second;
+    bool overlap = OutlinesOverlap(a, b, cull);
+    if (results.size() >= kRemembered) results.clear();
+    results.emplace(key, overlap);
+    return overlap;
 }
 
 std::string Describe(const Collider2D& shape) {
@@ -310,6 +349,7 @@ public:
         ML_ASSERT(bodies_.empty(), "physics reset while shapes are registered");
         changed_.clear();
         layers_.clear();
+        PairResults().clear();
         nextOrder_ = 1;
     }
 
@@ -415,6 +455,7 @@ private:
             w.pieceBoxes.push_back(box);
         }
         w.empty = w.pieces.empty();
+        w.stamp = NextStamp();
     }
 
     void Unindex(Body& b) {

@@ -573,6 +573,26 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
     compare("after small steps");
 }
 
+// Outline pairs' answers are remembered (a map's neighbour search asks each pair from both
+// sides); a shape that moves, is re-outlined or comes back must be tested afresh.
+TEST_F(Physics2DTest, RememberedOutlineTestsFollowEveryChange) {
+    auto* a = Poly("a", {Square(0, 0, 2, 2)});
+    auto* b = Poly("b", {Square(1, 1, 3, 3)});
+    auto names = [](const Collider2D* s) { return Names(Physics2D::OverlapCollider(s)); };
+    const std::vector<std::string> none, justA{"a"}, justB{"b"};
+    EXPECT_EQ(names(a), justB);
+    EXPECT_EQ(names(b), justA);  // the same pair from the other side
+    b->transform()->SetLocalPosition({5, 5, 0});
+    EXPECT_EQ(names(a), none);
+    EXPECT_EQ(names(b), none);
+    b->transform()->SetLocalPosition({0, 0, 0});  // back where it overlapped
+    EXPECT_EQ(names(a), justB);
+    a->SetPaths({Square(10, 10, 11, 11)});
+    EXPECT_EQ(names(b), none);
+    a->SetPaths({Square(0, 0, 2, 2)});
+    EXPECT_EQ(names(b), justA);
+}
+
 TEST_F(Physics2DTest, MasksFindOnlyTheirCategories) {
     auto* ground = Poly("ground", {Square(0, 0, 4, 4)});
     auto* unit = Circle("unit", 0.5f, {1, 1});
