@@ -1,9 +1,10 @@
 // Overlap queries through the R-tree against a scan of every shape, on map-like scenes of
-// 100, 1,000 and 10,000 shapes, plus the pattern the match runs every frame: a unit moves,
-// then asks what it overlaps, among ~3,100 counties and 300 units.
+// 100, 1,000 and 10,000 shapes, plus the pattern the match runs every frame inside the engine's
+// update pass: each unit moves, then asks what it overlaps, among ~3,100 counties and from 100 to
+// 3,200 units (the cost per unit shows whether a frame grows linearly with the units).
 //
-// Each row reports microseconds per query (the query includes its SyncTransforms) and the
-// ratio scan / index measured in this run. Run a release build:
+// The first table reports microseconds per query (the query includes its SyncTransforms) and
+// the ratio scan / index measured in this run; the frames are medians over engine ticks. Run a release build:
 //   CollisionBench
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
@@ -72,6 +74,45 @@ double TimeQueries(const Scene& scene, bool index, int queries, size_t& found) {
     return us / queries;
 }
 
+constexpr int kCounties = 3100;
+
+// A unit of the match in miniature: every frame it takes a small random step, then asks which
+// other units it touches (map regions are left out before their exact test, as the match does).
+class Walker : public ComponentT<Walker> {
+public:
+    void Update() override {
+        std::uniform_real_distribution<float> step(-0.05f, 0.05f);
+        Transform* t = transform();
+        t->SetLocalPosition(t->GetLocalPosition() + Vector3{step(walk), step(walk), 0});
+        auto isUnit = [](const Collider2D& c) { return c.GetComponent<Walker>() != nullptr; };
+        hits += static_cast<long>(Physics2D::OverlapCollider(GetComponent<Collider2D>(), isUnit).size());
+    }
+    static inline std::mt19937 walk{11};
+    static inline long hits = 0;
+    static inline long frames = 0;
+};
+
+void AddWalkers(const Scene& scene) {
+    for (CircleCollider2D* u : scene.units) u->gameObject()->AddComponent<Walker>();
+    Engine::Get().Tick(1.0 / 60);  // their Start, and a first frame outside the timings
+}
+
+// Milliseconds per engine tick; every run walks the units the same way from their own start.
+bench::Samples TimeTicks(int frames, bool index) {
+    Physics2D::useSpatialIndex = index;
+    Walker::walk.seed(11);
+    Walker::hits = 0;
+    Walker::frames = frames;
+    bench::Samples s;
+    for (int f = 0; f < frames; ++f) {
+        auto t0 = Clock::now();
+        Engine::Get().Tick(1.0 / 60);
+        s.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    Physics2D::useSpatialIndex = true;
+    return s;
+}
+
 double TimeSync(int syncs) {
     auto start = Clock::now();
     for (int i = 0; i < syncs; ++i) Physics2D::SyncTransforms();
@@ -100,34 +141,38 @@ int main() {
             std::printf("  the two found different totals: %zu vs %zu\n", foundIndex, foundScan);
     }
 
-    // The match: 3,100 counties and 300 units; each unit moves, then queries.
-    {
-        const int counties = 3100, units = 300;
-        Scene scene = Build(counties, units, rng);
-        std::uniform_real_distribution<float> step(-0.05f, 0.05f);
-        double perFrame[2] = {};
-        for (int index = 1; index >= 0; --index) {
-            Physics2D::useSpatialIndex = index == 1;
-            std::mt19937 walk(11);              // both runs walk the units the same way from their own start
-            const int frames = index ? 20 : 2;  // the scan takes about a second a frame
-            size_t found = 0;
-            auto start = Clock::now();
-            for (int f = 0; f < frames; ++f)
-                for (CircleCollider2D* u : scene.units) {
-                    Transform* t = u->transform();
-                    t->SetLocalPosition(t->GetLocalPosition() + Vector3{step(walk), step(walk), 0});
-                    found += Physics2D::OverlapCollider(u).size();
-                }
-            perFrame[index] =
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
-            std::printf(
-                "map of %d counties + %zu units, every unit moves and queries: %s %8.2f ms/frame (%zu "
-                "hits/frame)\n",
-                counties, scene.units.size(), index ? "index" : "scan ", perFrame[index], found / frames);
-        }
-        std::printf("  scan/index %.1fx\n", perFrame[0] / perFrame[1]);
-        Physics2D::useSpatialIndex = true;
+    // The match: ~3,100 counties and a growing number of units. Each unit is a component whose
+    // Update moves it and then asks which units it touches, inside the engine's update pass as the
+    // match's units do; the cost per unit should stay flat as the units multiply.
+    std::printf("\nmap of %d counties, every unit moves and queries in its Update (engine ticks)\n",
+                kCounties);
+    std::printf("%8s %18s %18s %12s\n", "units", "index ms/frame", "us per unit", "hits/frame");
+    double perUnitFirst = 0, perUnitLast = 0;
+    for (int units : {100, 200, 400, 800, 1600, 3200}) {
+        Scene scene = Build(kCounties, units, rng);
+        AddWalkers(scene);
+        bench::Samples ms = TimeTicks(20, true);
+        double perUnit = ms.Median() * 1e3 / units;
+        if (perUnitFirst == 0) perUnitFirst = perUnit;
+        perUnitLast = perUnit;
+        std::printf("%8d %18.3f %18.3f %12.0f\n", units, ms.Median(), perUnit,
+                    static_cast<double>(Walker::hits) / Walker::frames);
     }
+    std::printf("  us per unit at 3,200 / at 100: %.2fx (1x is linear)\n", perUnitLast / perUnitFirst);
+    {
+        // The same load through the index and through a scan of every shape.
+        Scene scene = Build(kCounties, 300, rng);
+        AddWalkers(scene);
+        bench::Samples indexed = TimeTicks(20, true);
+        Scene again = Build(kCounties, 300, rng);
+        AddWalkers(again);
+        bench::Samples scanned = TimeTicks(2, false);
+        std::printf("300 units, ms per frame:\n");
+        indexed.Print("index", "ms");
+        scanned.Print("scan", "ms");
+        std::printf("  scan/index %.1fx\n", scanned.Median() / indexed.Median());
+    }
+    Physics2D::useSpatialIndex = true;
     Engine::Get().Reset();
     return 0;
 }

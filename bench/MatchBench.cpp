@@ -1,22 +1,30 @@
-// The match's own costs, measured on the real scene headless:
-//  1. one frame tick of a watched battle on the biggest layout (US Counties when present, else
-//     Texas Counties) with many computer teams: the tick as a share of a 60 Hz frame, with the
-//     units' contact queries through the spatial index and through a scan of every shape;
-//  2. simulated game seconds per wall second of a watched battle on "USA" at 8x;
-//  3. placing a map document, per tile.
+// The match's own costs, measured on the real scene headless (one core, no window):
+//  1. the frame tick of the shipped watched battle "Counties at War" (3,141 counties) and of the
+//     heavier twelve-team battle over every county in bench/data at 1x at their peaks: a scouting run at 8x
+//     finds the game time when most units are in flight, then the same seeded battle is replayed to that
+//     moment and the ticks after it are timed one by one at 1x, once with the units' contact queries through
+//     the spatial index and once through a scan of every shape, over the same ticks (the same load);
+//  2. game seconds per wall second of whole watched battles on "USA" at 8x, eight seeds played
+//     three times each;
+//  3. placing a map: loading the match scene with its document until every tile has found its
+//     neighbours, with the layouts already read (warm) and with them read again (cold).
+// Figures are medians with their 10th-90th percentile spread and 99th percentile.
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "BenchStats.h"
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
-#include "match/MapPlacing.h"
 #include "match/Node.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Physics2D.h"
 #include "platform/Random.h"
@@ -29,9 +37,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+constexpr double kTick = 1.0 / 60;
+
+// The first `n` values as samples, scaled by `k`.
+bench::Samples Of(const std::vector<double>& values, size_t n, double k = 1) {
+    bench::Samples s;
+    for (size_t i = 0; i < n && i < values.size(); ++i) s.Add(values[i] * k);
+    return s;
 }
 
 // A watched battle: `teams` computer teams dealt over the layout's tiles, one in every
@@ -52,35 +64,217 @@ std::string Battle(const std::string& templateName, int teams, int spacing) {
     return d.ToText();
 }
 
-bool Play(const std::string& doc) {
-    MapManager::systemMaps[2] = {doc};
+// The catalogue's index of the built-in watched battle named `mapName`, or -1.
+int ShippedBattle(const std::string& mapName) {
+    const auto& list = MapManager::systemMaps[2];
+    for (size_t i = 0; i < list.size(); ++i)
+        if (MapData::Parse(list[i]).mapName == mapName) return static_cast<int>(i);
+    return -1;
+}
+
+// Loads the match scene on watched battle `index` and runs the frames until every tile has
+// started (found its neighbours).
+bool PlayShipped(int index) {
+    MapManager::isEditor = false;
+    MapManager::isPlayerMap = false;
     MapManager::mapCategory = 2;
-    MapManager::mapIndex = 0;
+    MapManager::mapIndex = index;
     ml::Engine::Get().LoadSceneNow(GameScenes::kMatch);
-    ml::Engine::Get().Tick(1.0 / 60);
+    for (int i = 0; i < 3; ++i) ml::Engine::Get().Tick(kTick);
     return Node::instance && Node::instance->map;
 }
 
-struct TickStats {
-    double msPerTick = 0;
-    double units = 0;
-};
+// Plays `doc` as an extra watched battle at the end of the catalogue.
+bool PlayDocument(const std::string& doc) {
+    auto& list = MapManager::systemMaps[2];
+    list.push_back(doc);
+    bool placed = PlayShipped(static_cast<int>(list.size()) - 1);
+    list.pop_back();
+    return placed;
+}
 
-TickStats MeasureTicks(int frames) {
-    TickStats s;
-    auto t0 = Clock::now();
-    for (int f = 0; f < frames; ++f) {
-        ml::Engine::Get().Tick(1.0 / 60);
-        s.units += static_cast<double>(Node::instance ? Node::instance->movingPopulations.size() : 0);
+size_t UnitsInFlight() {
+    size_t n = 0;
+    if (Node* node = Node::instance.Get())
+        for (auto& h : node->movingPopulations) n += h ? 1 : 0;
+    return n;
+}
+
+bool Over() {
+    return !Node::instance || Node::instance->gameOver();
+}
+
+// The game time of the busiest stretch of the seeded battle: the start of the 10-second window
+// with the most units in flight, playing at 8x for at most `limit` game seconds.
+double FindPeak(int index, uint64_t seed, double limit, size_t& peakUnits) {
+    ml::Random::InitState(seed);
+    if (!PlayShipped(index)) return -1;
+    ml::Time::timeScale = 8;
+    const double start = ml::Time::time;
+    const double window = 10;
+    double peakAt = 0, windowStart = 0, bestAverage = -1, sum = 0;
+    int ticks = 0;
+    while (!Over() && ml::Time::time - start < limit) {
+        ml::Engine::Get().Tick(kTick);
+        sum += static_cast<double>(UnitsInFlight());
+        ++ticks;
+        if (ml::Time::time - start - windowStart >= window) {
+            if (sum / ticks > bestAverage) {
+                bestAverage = sum / ticks;
+                peakAt = windowStart;
+            }
+            windowStart = ml::Time::time - start;
+            sum = 0;
+            ticks = 0;
+        }
     }
-    s.msPerTick = Seconds(Clock::now() - t0) / frames * 1e3;
-    s.units /= frames;
+    peakUnits = static_cast<size_t>(bestAverage);
+    return peakAt;
+}
+
+// Replays the seeded battle at 8x to `peakAt` game seconds, then times `ticks` ticks at 1x (in
+// milliseconds) with or without the spatial index.
+std::vector<double> TicksAtPeak(int index, uint64_t seed, double peakAt, int ticks, bool useIndex,
+                                double& units) {
+    std::vector<double> s;
+    ml::Random::InitState(seed);
+    ml::Physics2D::useSpatialIndex = true;
+    if (!PlayShipped(index)) return s;
+    ml::Time::timeScale = 8;
+    const double start = ml::Time::time;
+    while (!Over() && ml::Time::time - start < peakAt) ml::Engine::Get().Tick(kTick);
+    ml::Time::timeScale = 1;
+    ml::Physics2D::useSpatialIndex = useIndex;
+    units = 0;
+    for (int i = 0; i < ticks && !Over(); ++i) {
+        auto t0 = bench::Clock::now();
+        ml::Engine::Get().Tick(kTick);
+        s.push_back(bench::Seconds(bench::Clock::now() - t0) * 1e3);
+        units += static_cast<double>(UnitsInFlight());
+    }
+    units /= static_cast<double>(std::max<size_t>(1, s.size()));
+    ml::Physics2D::useSpatialIndex = true;
     return s;
+}
+
+// With "peak=<game seconds>" on the command line the scouting run is skipped; "ticks=<n>" times
+// that many ticks through the index (for a profiler); "noscan" leaves out the scan.
+double givenPeak = -1;
+int indexTicks = 600;
+bool scan = true;
+
+// Times the battle at catalogue index `index` from its busiest moment.
+void BattleAtPeak(int index, const std::string& label) {
+    const uint64_t seed = 3;
+    size_t peakUnits = 0;
+    auto t0 = bench::Clock::now();
+    const double peakAt = givenPeak >= 0 ? givenPeak : FindPeak(index, seed, 900, peakUnits);
+    std::printf(
+        "%s (seed %llu): busiest 10 s from %.0f game s at 8x, %zu units in flight "
+        "(scouted in %.1f wall s)\n",
+        label.c_str(), static_cast<unsigned long long>(seed), peakAt, peakUnits,
+        bench::Seconds(bench::Clock::now() - t0));
+    double indexUnits = 0, scanUnits = 0;
+    const std::vector<double> indexTicks = TicksAtPeak(index, seed, peakAt, ::indexTicks, true, indexUnits);
+    const std::vector<double> scanTicks =
+        scan ? TicksAtPeak(index, seed, peakAt, 60, false, scanUnits) : std::vector<double>{};
+    // The index's first ticks are the very ticks the scan ran.
+    bench::Samples indexed = Of(indexTicks, indexTicks.size()), scanned = Of(scanTicks, scanTicks.size());
+    bench::Samples indexedSame = Of(indexTicks, scanTicks.size());
+    std::printf("  tick at 1x from the peak, ms (a 60 Hz frame is 16.7 ms):\n");
+    indexed.Print(("index, " + std::to_string(indexed.Count()) + " ticks").c_str(), "ms");
+    std::printf("  %-28s %.0f units in flight on average\n", "", indexUnits);
+    if (scanned.Empty()) return;
+    indexedSame.Print("index, first 60 ticks", "ms");
+    scanned.Print("scan, the same 60 ticks", "ms");
+    std::printf("  %-28s %.0f units in flight on average\n", "", scanUnits);
+    if (!indexedSame.Empty())
+        std::printf("  scan / index %.1fx (medians over the same ticks)\n",
+                    scanned.Median() / indexedSame.Median());
+}
+
+// The shipped "Counties at War", then the heavier load it had before it was rebalanced: twelve
+// teams spread over every county, about 1,100 units in flight at its peak
+// (bench/data/CountiesAtWarSpread.json).
+void CountiesAtWar() {
+    const int index = ShippedBattle("Counties at War");
+    if (index < 0)
+        std::printf("no built-in battle \"Counties at War\"\n");
+    else
+        BattleAtPeak(index, "\"Counties at War\"");
+    std::optional<std::string> spread =
+        ml::Files::ReadAll(MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json", 64 << 20);
+    if (!spread) {
+        std::printf("no %s\n", MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json");
+        return;
+    }
+    auto& list = MapManager::systemMaps[2];
+    list.push_back(*spread);
+    givenPeak = -1;  // a peak given on the command line is the shipped battle's
+    BattleAtPeak(static_cast<int>(list.size()) - 1, "twelve teams over every county");
+    list.pop_back();
+}
+
+void UsaBattles() {
+    const std::string doc = Battle("USA", 5, 9);
+    bench::Samples rate;
+    double gameTotal = 0, wallTotal = 0;
+    int unfinished = 0;
+    // Three rounds over eight seeds: every battle is played three times.
+    for (int round = 0; round < 24; ++round) {
+        const uint64_t seed = 1 + static_cast<uint64_t>(round % 8);
+        ml::Random::InitState(seed);
+        if (!PlayDocument(doc)) return;
+        ml::Time::timeScale = 8;
+        const double game0 = ml::Time::time;
+        auto t0 = bench::Clock::now();
+        int frames = 0;
+        while (!Over() && frames < 60 * 60 * 20) {
+            ml::Engine::Get().Tick(kTick);
+            ++frames;
+        }
+        const double wall = bench::Seconds(bench::Clock::now() - t0);
+        unfinished += Over() ? 0 : 1;
+        gameTotal += ml::Time::time - game0;
+        wallTotal += wall;
+        rate.Add((ml::Time::time - game0) / wall);
+    }
+    std::printf(
+        "watched battles on USA, 5 teams at 8x, 8 seeds 3 times: %zu battles, %.0f game s in %.2f wall s (%d "
+        "unfinished)\n",
+        rate.Count(), gameTotal, wallTotal, unfinished);
+    rate.Print("game s per wall s", "");
+    std::printf("  %-28s %.0f game s per wall s over all of them\n", "", gameTotal / wallTotal);
+}
+
+// Placing from loading the scene until every tile has found its neighbours.
+void Placing() {
+    std::printf("placing a map: scene load, document, layout copy, neighbours (ms)\n");
+    for (const std::string& name : {std::string("USA"), std::string("US Counties")}) {
+        const std::string doc = Battle(name, 4, 5);
+        const int reps = name == "USA" ? 20 : 5;
+        std::vector<double> warm, cold;
+        for (int r = 0; r < reps; ++r) {
+            auto t0 = bench::Clock::now();
+            PlayDocument(doc);
+            warm.push_back(bench::Seconds(bench::Clock::now() - t0));
+        }
+        for (int r = 0; r < 3; ++r) {
+            MapTemplates::UseFolder("Templates");  // the layouts are read again
+            auto t0 = bench::Clock::now();
+            PlayDocument(doc);
+            cold.push_back(bench::Seconds(bench::Clock::now() - t0));
+        }
+        const size_t tiles = Node::instance && Node::instance->map ? Node::instance->MapTiles().size() : 0;
+        std::printf("  %s (%zu tiles)\n", name.c_str(), tiles);
+        Of(warm, warm.size(), 1e3).Print("layouts read before", "ms");
+        Of(cold, cold.size(), 1e3).Print("layouts read again", "ms");
+    }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     ConfigureGamePlatform();
     auto dir = std::filesystem::temp_directory_path() / "marchlands-bench-data";
     std::filesystem::create_directories(dir);
@@ -88,64 +282,27 @@ int main() {
     ml::Log::BeginCapture();  // the battles' log lines are not the point here
     GameScenes::RegisterAll();
     GameScenes::CreateRunLongObjects();
-    ml::Engine::Get().Tick(1.0 / 60);
+    ml::Engine::Get().Tick(kTick);  // the catalogue reads the built-in maps
 
-    // 1. the biggest layout
-    std::string big = MapTemplates::Find("US Counties") ? "US Counties" : "Texas Counties";
-    std::string bigDoc = Battle(big, 12, 12);
-    std::printf("watched battle on %s, 12 teams, 8x speed\n", big.c_str());
-    for (bool index : {true, false}) {
-        ml::Random::InitState(3);
-        ml::Physics2D::useSpatialIndex = true;  // the start-up neighbour search always uses it
-        if (!Play(bigDoc)) return 1;
-        ml::Time::timeScale = 8;
-        MeasureTicks(60 * 10);  // let the battle get going: units in flight
-        ml::Physics2D::useSpatialIndex = index;
-        TickStats s = MeasureTicks(index ? 600 : 60);
-        std::printf("  %-6s %8.3f ms per tick (%5.1f%% of a 16.7 ms frame), %.0f units in flight\n",
-                    index ? "index" : "scan", s.msPerTick, s.msPerTick / 16.667 * 100, s.units);
-        static double indexMs = 0;
-        if (index)
-            indexMs = s.msPerTick;
+    // With arguments, only the parts named: counties, usa, placing.
+    std::vector<std::string> parts;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("peak=", 0) == 0)
+            givenPeak = std::atof(a.c_str() + 5);
+        else if (a.rfind("ticks=", 0) == 0)
+            indexTicks = std::atoi(a.c_str() + 6);
+        else if (a == "noscan")
+            scan = false;
         else
-            std::printf("  scan / index %.1fx\n", s.msPerTick / indexMs);
+            parts.push_back(a);
     }
-    ml::Physics2D::useSpatialIndex = true;
-
-    // 2. game seconds per wall second on USA
-    ml::Random::InitState(5);
-    if (!Play(Battle("USA", 5, 9))) return 1;
-    ml::Time::timeScale = 8;
-    double game0 = ml::Time::time;
-    auto t0 = Clock::now();
-    int frames = 0;
-    while (!Node::instance->gameOver() && frames < 60 * 60 * 20) {
-        ml::Engine::Get().Tick(1.0 / 60);
-        ++frames;
-    }
-    double wall = Seconds(Clock::now() - t0);
-    std::printf(
-        "watched battle on USA, 5 teams: %.0f game seconds in %.2f wall seconds: %.0f game s per wall s%s\n",
-        ml::Time::time - game0, wall, (ml::Time::time - game0) / wall,
-        Node::instance->gameOver() ? "" : " (not finished)");
-
-    // 3. placing, per tile
-    for (const std::string& name : {std::string("USA"), big}) {
-        std::string doc = Battle(name, 4, 5);
-        MapData parsed = MapData::Parse(doc);
-        const int reps = name == "USA" ? 20 : 3;
-        double total = 0;
-        for (int r = 0; r < reps; ++r) {
-            if (!Play(Battle("Western US", 2, 3))) return 1;  // a fresh scene with a Node
-            ml::GameObject* old = Node::instance->map->gameObject();
-            ml::Destroy(old);
-            auto p0 = Clock::now();
-            MapPlacing::FromJson(parsed);
-            total += Seconds(Clock::now() - p0);
-        }
-        std::printf("placing %s: %.1f us per tile (%zu tiles)\n", name.c_str(),
-                    total / reps / parsed.tiles.size() * 1e6, parsed.tiles.size());
-    }
+    auto wanted = [&](const char* part) {
+        return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
+    if (wanted("counties")) CountiesAtWar();
+    if (wanted("usa")) UsaBattles();
+    if (wanted("placing")) Placing();
     ml::Log::EndCapture();
     ml::Engine::Get().Reset();
     std::filesystem::remove_all(dir);

@@ -162,21 +162,27 @@ void MeasureMatchStart(const std::string& layoutName) {
         return;
     }
     const std::string doc = Battle(layout);
-    MapManager::systemMaps[2] = {doc};
-    MapManager::mapCategory = 2;
-    MapManager::mapIndex = 0;
-    MapManager::isPlayerMap = false;
-    MapManager::isEditor = false;
     bench::Samples load, place;
     for (int r = 0; r < 5; ++r) {
-        MapTemplates::UseFolder("Templates");  // a cold read of the layout each time
+        // From the level select, as a player starts a match (leaving the last match is not
+        // part of starting one), with a cold read of the layout each time.
+        ml::Engine::Get().LoadSceneNow(GameScenes::kLevelSelect);
+        ml::Engine::Get().Tick(1.0 / 60);
+        MapManager::systemMaps[2] = {doc};
+        MapManager::mapCategory = 2;
+        MapManager::mapIndex = 0;
+        MapManager::isPlayerMap = false;
+        MapManager::isEditor = false;
+        MapTemplates::UseFolder("Templates");
         auto t0 = bench::Clock::now();
         MapTemplates::Find(layoutName);
         auto t1 = bench::Clock::now();
         ml::Engine::Get().LoadSceneNow(GameScenes::kMatch);
-        ml::Engine::Get().Tick(1.0 / 60);
+        // The scene's objects start in the first frame, the map's tiles (placed by the match
+        // controller's start) in the next: then every tile has found its neighbours.
+        for (int f = 0; f < 3; ++f) ml::Engine::Get().Tick(1.0 / 60);
         auto t2 = bench::Clock::now();
-        if (!Node::instance || !Node::instance->map) {
+        if (!Node::instance || !Node::instance->map || Node::instance->MapTiles().size() < 1000) {
             std::printf("the match on %s did not start\n", layoutName.c_str());
             return;
         }
@@ -185,7 +191,7 @@ void MeasureMatchStart(const std::string& layoutName) {
     }
     std::printf("match start on %s (layout read cold each time)\n", layoutName.c_str());
     load.Print("read the layout", "ms");
-    place.Print("place it + first frame", "ms");
+    place.Print("place it, first frames", "ms");
     std::printf("  total %.1f ms (goal 250 ms)\n", load.Median() + place.Median());
 }
 

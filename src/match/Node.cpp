@@ -67,18 +67,80 @@ ml::AudioSource* Node::Sound() const {
 }
 
 void Node::OnUnitSent(MovingPopulation& unit) {
+    CountListedUnits();
     movingPopulations.push_back(&unit);
+    CountListedUnits();
 }
 
 void Node::OnUnitRemoved(MovingPopulation& unit) {
-    ml::Handle<MovingPopulation> h(&unit);
-    movingPopulations.erase(std::remove(movingPopulations.begin(), movingPopulations.end(), h),
-                            movingPopulations.end());
+    CountListedUnits();
+    size_t slot = unit.registrySlot;
+    if (slot >= movingPopulations.size() || movingPopulations[slot].Get() != &unit) {
+        ml::Handle<MovingPopulation> h(&unit);
+        auto it = std::find(movingPopulations.begin(), movingPopulations.end(), h);
+        slot = it == movingPopulations.end() ? MovingPopulation::kNotRegistered
+                                             : static_cast<size_t>(it - movingPopulations.begin());
+    }
+    if (slot != MovingPopulation::kNotRegistered) {
+        movingPopulations[slot].Reset();
+        if (unitTeams_[slot] >= 0) --unitsOf_[static_cast<size_t>(unitTeams_[slot])];
+        unitTeams_[slot] = -1;
+        ++removedUnits_;
+        unit.registrySlot = MovingPopulation::kNotRegistered;
+        // Compacting once half the list reads empty keeps removals cheap and the list short.
+        if (removedUnits_ > 64 && removedUnits_ * 2 > movingPopulations.size()) CompactUnits();
+    }
     CheckGameOver(false);
+}
+
+// Counts the entries added to the list since the last call: units sent, and units a test put
+// there itself.
+void Node::CountListedUnits() {
+    while (unitTeams_.size() < movingPopulations.size()) {
+        const size_t slot = unitTeams_.size();
+        MovingPopulation* u = movingPopulations[slot].Get();
+        unitTeams_.push_back(u ? static_cast<int32_t>(u->team) : -1);
+        if (!u) {
+            ++removedUnits_;
+            continue;
+        }
+        u->registrySlot = slot;
+        ++unitsOf_[static_cast<size_t>(u->team)];
+    }
+}
+
+// Drops the empty entries, keeping the order of the others. A unit whose object went away without
+// being removed leaves its count here.
+void Node::CompactUnits() {
+    CountListedUnits();
+    size_t kept = 0;
+    for (size_t i = 0; i < movingPopulations.size(); ++i) {
+        MovingPopulation* u = movingPopulations[i].Get();
+        if (!u) {
+            if (unitTeams_[i] >= 0) --unitsOf_[static_cast<size_t>(unitTeams_[i])];
+            continue;
+        }
+        u->registrySlot = kept;
+        movingPopulations[kept] = movingPopulations[i];
+        unitTeams_[kept++] = unitTeams_[i];
+    }
+    movingPopulations.resize(kept);
+    unitTeams_.resize(kept);
+    removedUnits_ = 0;
 }
 
 void Node::OnTeamChanged(Tile&) {
     CheckGameOver(false);
+}
+
+void Node::OnTileStateChanged(Tile& tile) {
+    MapTiles();
+    auto it = tileSlots_.find(&tile);
+    if (it == tileSlots_.end()) return;  // not one of the placed map's tiles
+    CountedTile& c = countedTiles_[it->second];
+    if (c.enabled) --tilesOf_[static_cast<size_t>(c.team)];
+    c = {tile.team, tile.isEnabled};
+    if (c.enabled) ++tilesOf_[static_cast<size_t>(c.team)];
 }
 
 void Node::Start() {
@@ -191,17 +253,35 @@ void Node::RequestCall(int actionId) {
 const std::vector<ml::Handle<Tile>>& Node::MapTiles() {
     GameMap* m = map.Get();
     if (!m) {
-        mapTiles_.clear();
-        mapTilesOf_.Reset();
+        if (mapTilesOf_ || !mapTiles_.empty()) {
+            mapTilesOf_.Reset();
+            CountTiles();
+        }
     } else if (mapTilesOf_ != m) {
-        mapTiles_.clear();
-        for (Tile* t : m->gameObject()->GetComponentsInChildren<Tile>()) mapTiles_.push_back(t);
         mapTilesOf_ = m;
+        CountTiles();
     }
     return mapTiles_;
 }
 
+// The placed map's tiles and their counts by team, from scratch.
+void Node::CountTiles() {
+    mapTiles_.clear();
+    countedTiles_.clear();
+    tileSlots_.clear();
+    tilesOf_.fill(0);
+    GameMap* m = mapTilesOf_.Get();
+    if (!m) return;
+    for (Tile* t : m->gameObject()->GetComponentsInChildren<Tile>()) {
+        tileSlots_.emplace(t, mapTiles_.size());
+        mapTiles_.push_back(t);
+        countedTiles_.push_back({t->team, t->isEnabled});
+        if (t->isEnabled) ++tilesOf_[static_cast<size_t>(t->team)];
+    }
+}
+
 void Node::Update() {
+    if (removedUnits_ > 0) CompactUnits();
     if (MapManager::isEditor) return;
     UpdatePerkSlots();
 }
@@ -324,36 +404,24 @@ void Node::CheckGameOver(bool init) {
     const Team player = m->GetPlayerTeam();
     if (player == Team::Spectator) cannotGameOver = true;
 
+    MapTiles();
+    CountListedUnits();
+    // Units of any other team stand against the player, neutral ones included; tiles only when
+    // they belong to a team. Watched maps look for the one team left.
     bool playerPresent = false, enemyPresent = false;
-    bool hasCandidate = false, singleTeam = true;
+    int teamsLeft = 0;
     Team candidate = Team::Neutral;
-    auto meet = [&](Team t) {
-        if (!cannotGameOver || t == Team::Neutral) return;
-        if (!hasCandidate) {
-            hasCandidate = true;
-            candidate = t;
-        } else if (t != candidate) {
-            singleTeam = false;
-        }
-    };
-    for (const auto& h : MapTiles()) {
-        Tile* t = h.Get();
-        if (!t || !t->isEnabled) continue;
-        if (t->team == player)
+    for (size_t i = 0; i < tilesOf_.size(); ++i) {
+        const int32_t tiles = tilesOf_[i], units = unitsOf_[i];
+        if (tiles == 0 && units == 0) continue;
+        const auto t = static_cast<Team>(i);
+        if (t == player)
             playerPresent = true;
-        else if (t->team != Team::Neutral)
+        else if (units > 0 || t != Team::Neutral)
             enemyPresent = true;
-        meet(t->team);
+        if (cannotGameOver && t != Team::Neutral && teamsLeft++ == 0) candidate = t;
     }
-    for (auto& h : movingPopulations) {
-        MovingPopulation* u = h.Get();
-        if (!u) continue;
-        if (u->team == player)
-            playerPresent = true;
-        else
-            enemyPresent = true;
-        meet(u->team);
-    }
+    const bool hasCandidate = teamsLeft > 0, singleTeam = teamsLeft <= 1;
     if (playerPresent && enemyPresent) return;
     if (init) {
         cannotGameOver = true;

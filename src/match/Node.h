@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "match/MatchExits.h"
@@ -57,6 +60,8 @@ public:
     ml::Handle<GameMap> map;
     // Layouts handed in by tests; placing looks here first, then reads the catalogue's.
     std::vector<ml::Handle<ml::GameObject>> mapTemplates;
+    // The units in transit in the order they were sent. A removed unit's entry reads empty until
+    // the list is compacted (at the latest in the next Node update); order is kept throughout.
     std::vector<ml::Handle<MovingPopulation>> movingPopulations;
     std::vector<float> abilityTimers;
     std::vector<float> abilityCooldowns{Perks::kCooldowns.begin(), Perks::kCooldowns.end()};
@@ -78,6 +83,7 @@ public:
     void OnUnitSent(MovingPopulation& unit) override;
     void OnUnitRemoved(MovingPopulation& unit) override;
     void OnTeamChanged(Tile& tile) override;
+    void OnTileStateChanged(Tile& tile) override;
 
     void Awake() override;
     void Start() override;
@@ -99,7 +105,8 @@ public:
     void RequestCall(int actionId);
 
     void SetTimeScaleBySpeed();
-    // Ends the match when one side is gone (or, for watched maps, one team is left).
+    // Ends the match when one side is gone (or, for watched maps, one team is left). Reads the
+    // counts of enabled tiles and registered units by team, so it costs the same on any map.
     void CheckGameOver(bool init);
     // Camera height and zoom from the placed map.
     void CheckCameraOffsetAndZoom();
@@ -119,7 +126,23 @@ private:
     void UpdatePerkSlots();
     void EndMatch(const std::string& firstText, const std::string& secondText, bool isNextLevel);
     void LeaveTo(int scene);
+    void CountTiles();
+    void CountListedUnits();
+    void CompactUnits();
     bool gameOver_ = false;
     std::vector<ml::Handle<Tile>> mapTiles_;
     ml::Handle<GameMap> mapTilesOf_;
+    // How each of mapTiles_ is counted in tilesOf_, found by tile.
+    struct CountedTile {
+        Team team = Team::Neutral;
+        bool enabled = false;
+    };
+    std::vector<CountedTile> countedTiles_;
+    std::unordered_map<const Tile*, size_t> tileSlots_;
+    std::array<int32_t, kTeamCount> tilesOf_{};  // enabled map tiles by team
+    std::array<int32_t, kTeamCount> unitsOf_{};  // registered units by team
+    // Beside each counted entry of movingPopulations: the team it is counted under, or -1 once
+    // its removal has been counted.
+    std::vector<int32_t> unitTeams_;
+    size_t removedUnits_ = 0;  // entries that read empty since the last compaction
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -70,6 +71,9 @@ struct WorldShape {
     Point center{0, 0};
     double radius = 0;
     Box bounds{Point{0, 0}, Point{0, 0}};
+    // Names this very geometry of a registered outline shape, never reused (0: unnamed, such
+    // as a query's own circle): two stamps name a pair whose exact test can be remembered.
+    uint64_t stamp = 0;
 
     static WorldShape Circle(Vector2 c, double r) {
         WorldShape s;
@@ -108,7 +112,9 @@ struct Body final : TransformObserver {
 
     WorldShape worldShape;
     bool indexed = false;
-    Box indexedBox;
+    Box indexedBox;  // holds the world bounds, with room to move once the shape has moved
+    uint32_t categories = Collider2D::kDefaultCategory;
+    size_t layer = 0;  // the index (World::layers_) it is in while indexed
 
     void OnTransformChanged() override;
 };
@@ -159,6 +165,36 @@ bool PointInShape(const WorldShape& s, Point p, bool cull) {
     return false;
 }
 
+// Exact outline tests already made, by the pair of geometries they were made on. A map's
+// neighbour search asks every pair twice (once from each side); a rebuilt shape gets a fresh
+// stamp, so nothing here can go stale. Bounded: emptied whenever it grows past its limit.
+struct PairKey {
+    uint64_t low, high;
+    bool operator==(const PairKey&) const = default;
+};
+struct PairKeyHash {
+    size_t operator()(const PairKey& k) const {
+        return std::hash<uint64_t>()(k.low * 0x9E3779B97F4A7C15ull ^ k.high);
+    }
+};
+std::unordered_map<PairKey, bool, PairKeyHash>& PairResults() {
+    static std::unordered_map<PairKey, bool, PairKeyHash> results;
+    return results;
+}
+uint64_t NextStamp() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+bool OutlinesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
+    for (size_t i = 0; i < a.pieces.size(); ++i)
+        for (size_t j = 0; j < b.pieces.size(); ++j) {
+            if (cull && !BoxesTouch(a.pieceBoxes[i], b.pieceBoxes[j])) continue;
+            if (PiecesIntersect(a.pieces[i], b.pieces[j])) return true;
+        }
+    return false;
+}
+
 bool ShapesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
     if (a.empty || b.empty) return false;
     if (a.isCircle && b.isCircle) {
@@ -168,12 +204,17 @@ bool ShapesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
     }
     if (a.isCircle) return PolygonTouchesCircle(b, a.center, a.radius, cull);
     if (b.isCircle) return PolygonTouchesCircle(a, b.center, b.radius, cull);
-    for (size_t i = 0; i < a.pieces.size(); ++i)
-        for (size_t j = 0; j < b.pieces.size(); ++j) {
-            if (cull && !BoxesTouch(a.pieceBoxes[i], b.pieceBoxes[j])) continue;
-            if (PiecesIntersect(a.pieces[i], b.pieces[j])) return true;
-        }
-    return false;
+    // The culled and the plain test agree (culling only skips pieces whose boxes are apart),
+    // so either may answer for the other.
+    if (a.stamp == 0 || b.stamp == 0) return OutlinesOverlap(a, b, cull);
+    constexpr size_t kRemembered = 1 << 17;
+    auto& results = PairResults();
+    PairKey key{std::min(a.stamp, b.stamp), std::max(a.stamp, b.stamp)};
+    if (auto it = results.find(key); it != results.end()) return it->second;
+    bool overlap = OutlinesOverlap(a, b, cull);
+    if (results.size() >= kRemembered) results.clear();
+    results.emplace(key, overlap);
+    return overlap;
 }
 
 std::string Describe(const Collider2D& shape) {
@@ -218,6 +259,7 @@ public:
         auto body = std::make_unique<Body>();
         body->shape = shape;
         body->world = this;
+        body->categories = shape->categories_;
         body->isCircle = dynamic_cast<CircleCollider2D*>(shape) != nullptr;
         body->slot = bodies_.size();
         body->watched = shape->transform();
@@ -256,6 +298,17 @@ public:
         if (!b.transformChanged) changed_.push_back(&b);
     }
 
+    // A body's categories changed: it moves to the index of its new categories.
+    void SetCategories(void* body, uint32_t bits) {
+        auto& b = *static_cast<Body*>(body);
+        if (b.categories == bits) return;
+        b.categories = bits;
+        if (!b.indexed) return;
+        const Box box = b.indexedBox;
+        Unindex(b);
+        Insert(b, box);
+    }
+
     // The sync every query runs first.
     void Sync() {
         // Rebuilding a shape never changes a transform, so the list stays put while it is walked.
@@ -273,16 +326,21 @@ public:
         Update(b, readLocal, readTransform);
     }
 
-    // Calls `fn(Body&)` for every body that may meet `area`: through the index, or every body.
+    // Calls `fn(Body&)` for every body of the categories in `mask` whose bounds may meet `area`:
+    // through the indexes, or every body.
     template <class Fn>
-    void Candidates(const Box& area, Fn&& fn) {
+    void Candidates(const Box& area, uint32_t mask, Fn&& fn) {
         if (!Physics2D::useSpatialIndex) {
-            for (auto& b : bodies_) fn(*b);
+            for (auto& b : bodies_)
+                if (b->categories & mask) fn(*b);
             return;
         }
         scratch_.clear();
-        tree_.query(bgi::intersects(area), std::back_inserter(scratch_));
-        for (auto& entry : scratch_) fn(*entry.second);
+        for (Layer& layer : layers_)
+            if (layer.categories & mask)
+                layer.tree.query(bgi::intersects(area), std::back_inserter(scratch_));
+        for (auto& entry : scratch_)
+            if (BoxesTouch(entry.second->worldShape.bounds, area)) fn(*entry.second);
     }
 
     size_t Count() const { return bodies_.size(); }
@@ -290,7 +348,8 @@ public:
     void Reset() {
         ML_ASSERT(bodies_.empty(), "physics reset while shapes are registered");
         changed_.clear();
-        tree_.clear();
+        layers_.clear();
+        PairResults().clear();
         nextOrder_ = 1;
     }
 
@@ -396,25 +455,60 @@ private:
             w.pieceBoxes.push_back(box);
         }
         w.empty = w.pieces.empty();
+        w.stamp = NextStamp();
     }
 
     void Unindex(Body& b) {
         if (!b.indexed) return;
-        tree_.remove(IndexEntry(b.indexedBox, &b));
+        layers_[b.layer].tree.remove(IndexEntry(b.indexedBox, &b));
         b.indexed = false;
     }
 
+    // A rebuilt shape stays where it is in the index while its bounds fit the indexed box; once
+    // they leave it, it is indexed again with room of half its size on every side.
     void Reindex(Body& b) {
+        if (b.worldShape.empty) {
+            Unindex(b);
+            return;
+        }
+        const Box& bounds = b.worldShape.bounds;
+        if (b.indexed && bg::covered_by(bounds, b.indexedBox)) return;
+        const bool moved = b.indexed;
         Unindex(b);
-        if (b.worldShape.empty) return;
-        b.indexedBox = b.worldShape.bounds;
-        tree_.insert(IndexEntry(b.indexedBox, &b));
+        Box box = bounds;
+        if (moved) {
+            const double room = 0.5 * std::max(bounds.max_corner().x() - bounds.min_corner().x(),
+                                               bounds.max_corner().y() - bounds.min_corner().y());
+            box = Box(Point(bounds.min_corner().x() - room, bounds.min_corner().y() - room),
+                      Point(bounds.max_corner().x() + room, bounds.max_corner().y() + room));
+        }
+        Insert(b, box);
+    }
+
+    void Insert(Body& b, const Box& box) {
+        b.layer = LayerOf(b.categories);
+        b.indexedBox = box;
+        layers_[b.layer].tree.insert(IndexEntry(box, &b));
         b.indexed = true;
     }
 
+    size_t LayerOf(uint32_t categories) {
+        for (size_t i = 0; i < layers_.size(); ++i)
+            if (layers_[i].categories == categories) return i;
+        layers_.emplace_back();
+        layers_.back().categories = categories;
+        return layers_.size() - 1;
+    }
+
+    // The index of the shapes of one set of categories.
+    struct Layer {
+        uint32_t categories = 0;
+        bgi::rtree<IndexEntry, bgi::rstar<16>> tree;
+    };
+
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<Body*> changed_;  // bodies to bring up to date at the next sync
-    bgi::rtree<IndexEntry, bgi::rstar<16>> tree_;
+    std::vector<Layer> layers_;   // few: one per set of categories in use
     std::vector<IndexEntry> scratch_;
     uint64_t nextOrder_ = 1;
 };
@@ -438,9 +532,10 @@ std::vector<Collider2D*> SortedByOrder(std::vector<Collider2D*> found) {
 
 template <class Test>
 std::vector<Collider2D*> Collect(const Box& area, const Collider2D* except, Test&& test,
-                                 const Physics2D::Filter* accept = nullptr) {
+                                 const Physics2D::Filter* accept = nullptr,
+                                 uint32_t mask = Physics2D::kAllCategories) {
     std::vector<Collider2D*> found;
-    TheWorld().Candidates(area, [&](Body& b) {
+    TheWorld().Candidates(area, mask, [&](Body& b) {
         if (b.shape == except || b.worldShape.empty || !b.shape->IsActiveAndEnabled()) return;
         if (accept && *accept && !(*accept)(*b.shape)) return;
         if (test(b.worldShape)) found.push_back(b.shape);
@@ -454,7 +549,12 @@ using namespace physics;
 
 // ---------------------------------------------------------------- shapes
 
-Collider2D::Collider2D(const Collider2D& other) : Component(other) {}
+Collider2D::Collider2D(const Collider2D& other) : Component(other), categories_(other.categories_) {}
+
+void Collider2D::SetCategories(uint32_t bits) {
+    categories_ = bits;
+    if (body_) TheWorld().SetCategories(body_, bits);
+}
 
 Collider2D::~Collider2D() {
     TheWorld().Unregister(this);
@@ -543,7 +643,8 @@ void Physics2D::Reset() {
     TheWorld().Reset();
 }
 
-std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape, const Filter& accept) {
+std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape, const Filter& accept,
+                                                    uint32_t mask) {
     auto* body = shape ? static_cast<Body*>(shape->body_) : nullptr;
     if (!body || !shape->IsActiveAndEnabled()) return {};
     TheWorld().Sync();
@@ -551,7 +652,8 @@ std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D* shape, con
     if (w.empty) return {};
     const bool cull = useSpatialIndex;
     return Collect(
-        w.bounds, shape, [&](const WorldShape& other) { return ShapesOverlap(w, other, cull); }, &accept);
+        w.bounds, shape, [&](const WorldShape& other) { return ShapesOverlap(w, other, cull); }, &accept,
+        mask);
 }
 
 std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 world) {

@@ -35,11 +35,18 @@ public:
     bool OverlapPoint(Vector2 world) const;
     // Order in which shapes were registered; query results are sorted by it.
     uint64_t RegistrationOrder() const { return order_; }
+    // The categories this shape belongs to, as bits (every shape starts in kDefaultCategory).
+    // A query given a mask finds only shapes sharing a bit with it, and passes over the others
+    // without looking at them; clones keep their template's categories.
+    static constexpr uint32_t kDefaultCategory = 1;
+    uint32_t GetCategories() const { return categories_; }
+    void SetCategories(uint32_t bits);
 
 protected:
     friend class Physics2D;
     friend class physics::World;
     uint64_t order_ = 0;
+    uint32_t categories_ = kDefaultCategory;
     void* body_ = nullptr;  // owned by the physics world
 };
 
@@ -81,7 +88,8 @@ private:
     Vector2 offset_{};
 };
 
-// Queries over all registered shapes: an R-tree for the broad phase, exact tests after.
+// Queries over all registered shapes: an R-tree per category for the broad phase (a moving shape
+// is indexed with some room around it, so small steps leave the index alone), exact tests after.
 // Touching boundaries count as overlap. Results come in registration order (stable across runs).
 // Every query first brings up to date the shapes that changed since the last one, so it sees
 // every move made before it, whenever in the frame that was.
@@ -90,10 +98,13 @@ public:
     // Brings every changed shape's world geometry up to date with its object's transform.
     static void SyncTransforms();
     using Filter = std::function<bool(const Collider2D&)>;
-    // Every other shape that overlaps `shape` (not `shape` itself). With `accept`, shapes it
-    // turns down are left out before the exact test: the same result as dropping them from the
-    // list afterwards, without paying for their geometry.
-    static std::vector<Collider2D*> OverlapCollider(const Collider2D* shape, const Filter& accept = {});
+    static constexpr uint32_t kAllCategories = ~0u;
+    // Every other shape that overlaps `shape` (not `shape` itself) among the shapes of the
+    // categories in `mask`. With `accept`, shapes it turns down are left out before the exact
+    // test: the same result as dropping them from the list afterwards, without paying for their
+    // geometry.
+    static std::vector<Collider2D*> OverlapCollider(const Collider2D* shape, const Filter& accept = {},
+                                                    uint32_t mask = kAllCategories);
     // Every shape containing the world point.
     static std::vector<Collider2D*> OverlapPointAll(Vector2 world);
     // The first shape (registration order) containing the world point, or nullptr.

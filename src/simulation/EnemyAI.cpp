@@ -66,6 +66,46 @@ void EnemyAI::Decide(Tile& tile) {
     tile.StartCoroutine(tile.DelayedSendPopulation(chosen, 1.f, CalculateDifficultyDelay(difficulty), true));
 }
 
+// The search's candidates in discovery order, looked at once each: a neutral tile that is no weak
+// neighbour stays turned down for the rest of the search (nothing it is judged by changes
+// meanwhile), so each layer goes on from where the last one stopped. Only a tile turned down for
+// its number draws again, in order, at every later layer, as a fresh look at the whole list would.
+class Candidates {
+public:
+    explicit Candidates(const std::vector<Tile*>& found) : found_(found) {}
+
+    // The first usable enemy among those found so far, or nullptr.
+    Tile* Next(const Tile& tile) {
+        for (Tile* E : redraw_)
+            if (Usable(E)) return E;
+        for (; next_ < found_.size(); ++next_) {
+            Tile* E = found_[next_];
+            if (E->team == Team::Neutral && !WeakNeighbour(tile, *E)) continue;
+            if (Usable(E)) return E;
+            redraw_.push_back(E);
+        }
+        return nullptr;
+    }
+
+    static bool WeakNeighbour(const Tile& tile, const Tile& E) {
+        return tile.IsAdjacentTo(&E) &&
+               !(0.7f * static_cast<float>(tile.currentPopulation) < static_cast<float>(E.currentPopulation));
+    }
+    static bool Usable(const Tile* E) {
+        return static_cast<int64_t>(E->currentPopulation) + ml::Random::Range(0, 2) <= 999999;
+    }
+
+    void Reset() {
+        next_ = 0;
+        redraw_.clear();
+    }
+
+private:
+    const std::vector<Tile*>& found_;
+    size_t next_ = 0;
+    std::vector<Tile*> redraw_;  // kept between searches for its capacity
+};
+
 void EnemyAI::FindNearestEnemy(Tile& tile) {
     // Reused from search to search: a search clears them but keeps their capacity.
     static std::vector<Tile*> found;  // non-own tiles in discovery order
@@ -97,9 +137,14 @@ void EnemyAI::FindNearestEnemy(Tile& tile) {
         Tile::SearchMark& m = marked(n);
         if (!m.own && !m.found) join(n, nullptr);
     }
+    static Candidates candidates(found);
+    candidates.Reset();
     size_t expanded = 0;  // own tiles before this index have been expanded
     while (true) {
-        if (TraceEnemy(tile, found, false)) return;
+        if (Tile* E = candidates.Next(tile)) {
+            SetTarget(tile, E);
+            return;
+        }
         bool discovered = false;
         const size_t layerStart = own.size();
         for (size_t i = expanded; i < layerStart; ++i) {
@@ -125,33 +170,33 @@ void EnemyAI::FindNearestEnemy(Tile& tile) {
 }
 
 bool EnemyAI::TraceEnemy(Tile& tile, const std::vector<Tile*>& foundEnemies, bool includeNeutral) {
-    if (foundEnemies.empty()) return false;
+    for (Tile* E : foundEnemies) {
+        if (E->team == Team::Neutral && !includeNeutral && !Candidates::WeakNeighbour(tile, *E)) continue;
+        if (!Candidates::Usable(E)) continue;
+        SetTarget(tile, E);
+        return true;
+    }
+    return false;
+}
+
+void EnemyAI::SetTarget(Tile& tile, Tile* enemy) {
     const uint32_t search = currentSearch;
     auto originOf = [search](Tile* t) -> Tile* {
         const Tile::SearchMark& m = t->searchMark;
         return m.search == search ? m.origin : nullptr;
     };
-    for (Tile* E : foundEnemies) {
-        if (E->team == Team::Neutral && !includeNeutral) {
-            bool weakNeighbour = tile.IsAdjacentTo(E) && !(0.7f * static_cast<float>(tile.currentPopulation) <
-                                                           static_cast<float>(E->currentPopulation));
-            if (!weakNeighbour) continue;
+    tile.nearestEnemy = enemy;
+    Tile* t = enemy;
+    while (true) {
+        if (tile.IsAdjacentTo(t)) {
+            tile.pathToNearestEnemy = t;
+            return;
         }
-        if (static_cast<int64_t>(E->currentPopulation) + ml::Random::Range(0, 2) > 999999) continue;
-        tile.nearestEnemy = E;
-        Tile* t = E;
-        while (true) {
-            if (tile.IsAdjacentTo(t)) {
-                tile.pathToNearestEnemy = t;
-                return true;
-            }
-            Tile* origin = originOf(t);
-            if (!origin) {
-                ml::Log::Warning(tile.gameObject()->name + ": no path to enemy found");
-                return true;
-            }
-            t = origin;
+        Tile* origin = originOf(t);
+        if (!origin) {
+            ml::Log::Warning(tile.gameObject()->name + ": no path to enemy found");
+            return;
         }
+        t = origin;
     }
-    return false;
 }

@@ -18,6 +18,9 @@ public:
     // Picks the first usable enemy of `foundEnemies` and walks the search's origin marks back to
     // the neighbour of `tile` it is reached through. False when none qualifies.
     static bool TraceEnemy(Tile& tile, const std::vector<Tile*>& foundEnemies, bool includeNeutral);
+    // Makes `enemy` the tile's target, with the neighbour it is reached through by the last
+    // search's origin marks.
+    static void SetTarget(Tile& tile, Tile* enemy);
     // Seconds a computer tile waits before it sends, before the random spread.
     static float CalculateDifficultyDelay(int difficulty);
 };

@@ -37,8 +37,12 @@ public:
     virtual void OnUnitSent(MovingPopulation& unit) = 0;
     // Called once when a registered unit leaves play, before its object is destroyed.
     virtual void OnUnitRemoved(MovingPopulation& unit) = 0;
-    // A match tile changed hands during play (not while the map is being placed).
+    // A match tile changed hands during play (not while the map is being placed); comes after
+    // OnTileStateChanged.
     virtual void OnTeamChanged(Tile& tile) = 0;
+    // A match tile's team or enabled flag changed, at any time (placing and editing included):
+    // the match keeps its counts of tiles by team from these.
+    virtual void OnTileStateChanged(Tile& tile) = 0;
 
     // The context of the running match, or nullptr. Resolves through its owner's handle, so it
     // reads as empty as soon as the owning component is destroyed.

@@ -15,6 +15,11 @@
 #include "simulation/Shop2.h"
 #include "simulation/Tile.h"
 
+void MovingPopulation::Awake() {
+    for (ml::Collider2D* shape : gameObject()->GetComponents<ml::Collider2D>())
+        shape->SetCategories(kUnitCategory);
+}
+
 int32_t MovingPopulation::GetIntegerPopulation() const {
     return TruncToInt(population + 0.9f);
 }
@@ -62,9 +67,8 @@ bool MovingPopulation::Contacts() {
     if (!shape) return true;
     const float delta = ml::Time::deltaTime;
     const Team player = Match::PlayerTeam();
-    // Only hits that carry a unit matter here; map regions are left out before their exact test.
-    auto carriesUnit = [](const ml::Collider2D& c) { return c.GetComponent<MovingPopulation>() != nullptr; };
-    for (ml::Collider2D* hit : ml::Physics2D::OverlapCollider(shape, carriesUnit)) {
+    // Only other units matter here: the query passes over the map's regions without looking at them.
+    for (ml::Collider2D* hit : ml::Physics2D::OverlapCollider(shape, {}, kUnitCategory)) {
         if (hit->IsDestroyed()) continue;
         auto* u = hit->gameObject()->GetComponent<MovingPopulation>();
         if (!u || u == this || u->IsDestroyed()) continue;

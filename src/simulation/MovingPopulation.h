@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Component.h"
 #include "platform/Graphic.h"
 #include "platform/SpriteRenderer.h"
@@ -21,9 +23,19 @@ public:
     float speed = 0.3f;
     ml::Handle<Tile> destination;
 
+    // Where the match keeps this unit in its list while it is registered (written and read by
+    // the match only).
+    static constexpr size_t kNotRegistered = SIZE_MAX;
+    size_t registrySlot = kNotRegistered;
+
     static constexpr float kMergeDistance = 0.15f;
     static constexpr float kArrivalDistance = 0.01f;
 
+    // The collision category of units' shapes: a unit's contact query passes over the map's
+    // regions without looking at them.
+    static constexpr uint32_t kUnitCategory = 2;
+
+    void Awake() override;
     void Update() override;
     std::string TypeName() const override { return "MovingPopulation"; }
 

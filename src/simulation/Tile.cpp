@@ -173,8 +173,11 @@ void Tile::SetTeam(Team t, bool init) {
     UpdateGrowthInterval();
     growthTimer = growthInterval;
     UpdateTeamColor(false);
-    if (!isMenu && !init && !Match::IsEditor())
-        if (MatchContext* match = MatchContext::Current()) match->OnTeamChanged(*this);
+    if (isMenu) return;
+    MatchContext* match = MatchContext::Current();
+    if (!match) return;
+    match->OnTileStateChanged(*this);
+    if (!init && !Match::IsEditor()) match->OnTeamChanged(*this);
 }
 
 GameObject* Tile::GetPivot() const {
@@ -209,7 +212,10 @@ void Tile::UpdateTeamColor(bool forceOverride) {
 }
 
 void Tile::SetIsEnabled(bool e) {
+    const bool changed = isEnabled != e;
     isEnabled = e;
+    if (changed && !isMenu)
+        if (MatchContext* match = MatchContext::Current()) match->OnTileStateChanged(*this);
     GameObject* display = nullptr;
     if (ml::Label* p = populationText.Get())
         if (ml::Transform* parent = p->transform()->GetParent()) display = parent->GetGameObject();
@@ -249,7 +255,7 @@ void Tile::UnhighlightTile() {
 // ---------------------------------------------------------------- neighbours
 
 void Tile::FindBorders() {
-    ml::Physics2D::SyncTransforms();
+    // The query brings the shapes that changed (all of them, for the map's first tile) up to date.
     auto* shape = gameObject()->GetComponent<ml::Collider2D>();
     if (!shape) return;
     Vector3 own = PivotPosition();
@@ -317,8 +323,6 @@ MovingPopulation* Tile::SendPopulation(Tile* target, float proportion) {
         ml::Destroy(g);
         return nullptr;
     }
-    if (!isMenu)
-        if (MatchContext* match = MatchContext::Current()) match->OnUnitSent(*unit);
     unit->root = this;
     unit->SetTeam(team);
     float p = static_cast<float>(currentPopulation);
@@ -327,6 +331,9 @@ MovingPopulation* Tile::SendPopulation(Tile* target, float proportion) {
     currentPopulation -= n;
     UpdatePopulation();
     unit->destination = target;
+    // Registered once it is what it will be: the match counts it under its team.
+    if (!isMenu)
+        if (MatchContext* match = MatchContext::Current()) match->OnUnitSent(*unit);
     return unit;
 }
 

@@ -1,11 +1,11 @@
 // Checks of the built-in maps: every document of the campaign, the election maps and the AI
 // battles reads, names only tiles its layout has, and is placed in the real match scene without a
-// warning; the campaign is long enough and gets harder; every map and layout name is translated.
+// warning; the campaign is long enough and gets harder; every map and layout name (and every
+// campaign and battle description) is translated.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <numeric>
 #include <set>
 
 #include "platform/Resources.h"
@@ -114,45 +114,55 @@ TEST_F(ContentTest, EveryMapIsPlacedAndPlaysAMomentWithoutAWarning) {
     }
 }
 
-// Level i's reward is paid for winning it, so the order is the file-name order; the computer
-// grows stronger along it, with small dips where a bigger map or more rivals make up for it.
+// Level i's reward is paid for winning it, so the order is the file-name order. From one level
+// to the next the computer never gets weaker, the rivals never fewer and the map never smaller,
+// and the last levels play the largest layouts whole.
 TEST_F(ContentTest, TheCampaignIsLongAndGetsHarder) {
     std::vector<const BuiltIn*> campaign = Category(0);
-    ASSERT_GE(campaign.size(), 25u);
+    ASSERT_GE(campaign.size(), 40u);
     EXPECT_EQ(campaign[0]->data.mapName, "Tutorial");
-    std::vector<int> difficulty;
+    EXPECT_EQ(campaign[0]->data.aiDifficulty, 1);
+    struct Shape {
+        int difficulty;
+        size_t rivals;
+        size_t tiles;
+    };
+    std::vector<Shape> shapes;
+    std::set<std::string> whole;  // layouts played with every tile on
     for (const BuiltIn* b : campaign) {
         EXPECT_NE(b->data.playerTeam, "Spectator") << Name(*b);
-        difficulty.push_back(b->data.aiDifficulty);
+        const int player = static_cast<int>(TeamFromName(b->data.playerTeam).value_or(Team::Red));
+        std::set<int> rivals;
+        size_t tiles = 0;
+        for (const TileInfo& t : b->data.tiles)
+            if (t.e) {
+                ++tiles;
+                if (t.t != 0 && t.t != player) rivals.insert(t.t);
+            }
+        ml::GameObject* layout = MapTemplates::Find(b->data.templateName);
+        ASSERT_NE(layout, nullptr) << Name(*b);
+        if (tiles == layout->GetComponentsInChildren<Tile>().size()) whole.insert(b->data.templateName);
+        shapes.push_back({b->data.aiDifficulty, rivals.size(), tiles});
     }
-    for (size_t i = 1; i < difficulty.size(); ++i)
-        EXPECT_GE(difficulty[i], difficulty[i - 1] - 2)
-            << "level " << i << " is much easier than the one before";
-    const size_t third = difficulty.size() / 3;
-    double first =
-        std::accumulate(difficulty.begin(), difficulty.begin() + static_cast<long>(third), 0.0) / third;
-    double last = std::accumulate(difficulty.end() - static_cast<long>(third), difficulty.end(), 0.0) / third;
-    EXPECT_GE(last, first + 2) << "the last levels are not harder than the first";
-    EXPECT_EQ(difficulty.front(), 1);
-    // And the maps grow: the last third plays on more tiles than the first.
-    auto tiles = [&](size_t from, size_t to) {
-        size_t n = 0;
-        for (size_t i = from; i < to; ++i)
-            for (const TileInfo& t : campaign[i]->data.tiles) n += t.e ? 1 : 0;
-        return n;
-    };
-    EXPECT_GT(tiles(difficulty.size() - third, difficulty.size()), 3 * tiles(0, third));
+    for (size_t i = 1; i < shapes.size(); ++i) {
+        EXPECT_GE(shapes[i].difficulty, shapes[i - 1].difficulty) << Name(*campaign[i]) << " is easier";
+        EXPECT_GE(shapes[i].rivals, shapes[i - 1].rivals) << Name(*campaign[i]) << " has fewer rivals";
+        EXPECT_GE(shapes[i].tiles, shapes[i - 1].tiles) << Name(*campaign[i]) << " is smaller";
+    }
+    EXPECT_GE(shapes.back().difficulty, shapes.front().difficulty + 5);
+    for (const char* layout : {"Texas Counties", "World", "US Counties"})
+        EXPECT_TRUE(whole.count(layout)) << "no level plays all of " << layout;
 }
 
 TEST_F(ContentTest, AIBattlesAreWatched) {
     std::vector<const BuiltIn*> battles = Category(2);
-    ASSERT_GE(battles.size(), 4u);
+    ASSERT_GE(battles.size(), 12u);
     std::set<std::string> layouts;
     for (const BuiltIn* b : battles) {
         EXPECT_EQ(b->data.playerTeam, "Spectator") << Name(*b);
         layouts.insert(b->data.templateName);
     }
-    EXPECT_GE(layouts.size(), 4u) << "battles on different layouts";
+    EXPECT_GE(layouts.size(), 12u) << "battles on different layouts";
 }
 
 TEST_F(ContentTest, EveryMapAndLayoutNameHasATranslation) {
@@ -166,6 +176,9 @@ TEST_F(ContentTest, EveryMapAndLayoutNameHasATranslation) {
     const CSVLoader::Dictionary english = loader.GetDictionaryValuies("English");
     for (const BuiltIn& b : maps_) {
         EXPECT_TRUE(english.count(b.data.mapName)) << Name(b) << ": no row for the map name";
+        if (b.category != 1) {
+            EXPECT_TRUE(english.count(b.data.mapDescription)) << Name(b) << ": no row for the description";
+        }
         EXPECT_TRUE(english.count(b.data.templateName))
             << Name(b) << ": no row for \"" << b.data.templateName << "\"";
     }

@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(ZoomE2ETest, FiftyStatesZoomAboutThePointerPanAndStayOnTheMap) {
-    GameScenes::BootToMatch(0, 10);
+    GameScenes::BootToMatch(0, 17);  // Sea to Sea, on the fifty states
     Frames(4);
     ASSERT_TRUE(Node::instance && Node::instance->map);
     ml::Camera* cam = ml::Camera::main();

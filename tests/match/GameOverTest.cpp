@@ -104,3 +104,41 @@ TEST_F(GameOverTest, SpectatorMapsEndWhenOneFightingTeamIsLeft) {
     EXPECT_TRUE(node->gameOver());
     EXPECT_EQ(Text(0), "Green Won!");
 }
+
+// The end of the match follows the units in transit and the enabled tiles, however many there
+// are; removing units keeps the others in the order they were sent.
+TEST_F(GameOverTest, UnitsInTransitAndDisabledTilesDecideTheEnd) {
+    MakeRow("Row", {"A", "B", "C"});
+    Place(Doc("Row", {{true, 1, "A", 1000, 2000}, {true, 2, "B", 10, 50}, {true, 2, "C", 10, 50}}));
+    node->isTestMode = true;
+    std::vector<MovingPopulation*> sent;
+    for (int i = 0; i < 100; ++i) sent.push_back(TileNamed("A")->SendPopulation(TileNamed("B"), 0.01f));
+    MovingPopulation* green = TileNamed("C")->SendPopulation(TileNamed("A"), 1);
+    ASSERT_NE(green, nullptr);
+    Capture("A", "B");
+    Capture("A", "C");
+    EXPECT_FALSE(node->gameOver()) << "a green unit is still on its way";
+    // Remove two units in three, out of order.
+    for (size_t i = 0; i < sent.size(); ++i)
+        if (i % 3 != 1) sent[i]->DestroySelf();
+    std::vector<MovingPopulation*> left;
+    for (auto& h : node->movingPopulations)
+        if (MovingPopulation* u = h.Get(); u && u->team == Team::Red) left.push_back(u);
+    ASSERT_EQ(left.size(), 33u);
+    for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(left[i], sent[3 * i + 1]) << i;
+    Step(1);
+    EXPECT_FALSE(node->gameOver());
+    green->DestroySelf();
+    EXPECT_TRUE(node->gameOver()) << "no green tile or unit left";
+    EXPECT_EQ(Text(0), "You Won!");
+
+    // A switched-off tile does not keep its team in the match.
+    TearDown();
+    SetUp();
+    MakeRow("Row", {"A", "B", "C"});
+    Place(Doc("Row", {{true, 1, "A", 10, 50}, {true, 2, "B", 1, 20}, {true, 2, "C", 1, 20}}));
+    TileNamed("B")->SetIsEnabled(false);
+    Capture("A", "C");
+    EXPECT_TRUE(node->gameOver());
+    EXPECT_EQ(Text(0), "You Won!");
+}

@@ -489,6 +489,7 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
 
     std::vector<Handle<Collider2D>> shapes;  // some are destroyed on the way
     std::vector<GameObject*> objects;
+    std::vector<Handle<GameObject>> handles;  // read after the frame has freed the destroyed
     for (int i = 0; i < 300; ++i) {
         Transform* parent =
             (i > 10 && rng() % 4 == 0) ? &objects[rng() % objects.size()]->transform() : nullptr;
@@ -509,6 +510,7 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
             shapes.push_back(p);
         }
         objects.push_back(g);
+        handles.emplace_back(g);
     }
     std::vector<Vector2> points;
     for (int i = 0; i < 300; ++i) points.push_back({uniform(-5, 65), uniform(-5, 65)});
@@ -520,9 +522,11 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
             if (!s) continue;
             Physics2D::useSpatialIndex = true;
             auto indexed = Physics2D::OverlapCollider(s.Get());
+            auto indexedMasked = Physics2D::OverlapCollider(s.Get(), {}, 2);
             Physics2D::useSpatialIndex = false;
             auto brute = Physics2D::OverlapCollider(s.Get());
             ASSERT_EQ(indexed, brute) << s->gameObject()->name;
+            ASSERT_EQ(indexedMasked, Physics2D::OverlapCollider(s.Get(), {}, 2)) << s->gameObject()->name;
             hits += brute.size();
         }
         for (Vector2 p : points) {
@@ -553,6 +557,60 @@ TEST_F(Physics2DTest, IndexAgreesWithBruteForceOnRandomShapes) {
     compare("after moves, before the frame");
     Engine::Get().Tick(1.f / 60);
     compare("after the frame");
+
+    // Small steps, most within the room a moved shape is indexed with, some out of it; some
+    // shapes change category on the way.
+    for (int round = 0; round < 40; ++round) {
+        for (size_t i = 0; i < objects.size(); i += 2) {
+            GameObject* g = handles[i].Get();
+            if (!g || g->IsDestroyed()) continue;
+            Transform& t = g->transform();
+            t.SetLocalPosition(t.GetLocalPosition() + Vector3{uniform(-0.3f, 0.3f), uniform(-0.3f, 0.3f), 0});
+        }
+        for (size_t i = size_t(round); i < shapes.size(); i += 37)
+            if (Collider2D* c = shapes[i].Get()) c->SetCategories(1u + rng() % 3);
+    }
+    compare("after small steps");
+}
+
+// Outline pairs' answers are remembered (a map's neighbour search asks each pair from both
+// sides); a shape that moves, is re-outlined or comes back must be tested afresh.
+TEST_F(Physics2DTest, RememberedOutlineTestsFollowEveryChange) {
+    auto* a = Poly("a", {Square(0, 0, 2, 2)});
+    auto* b = Poly("b", {Square(1, 1, 3, 3)});
+    auto names = [](const Collider2D* s) { return Names(Physics2D::OverlapCollider(s)); };
+    const std::vector<std::string> none, justA{"a"}, justB{"b"};
+    EXPECT_EQ(names(a), justB);
+    EXPECT_EQ(names(b), justA);  // the same pair from the other side
+    b->transform()->SetLocalPosition({5, 5, 0});
+    EXPECT_EQ(names(a), none);
+    EXPECT_EQ(names(b), none);
+    b->transform()->SetLocalPosition({0, 0, 0});  // back where it overlapped
+    EXPECT_EQ(names(a), justB);
+    a->SetPaths({Square(10, 10, 11, 11)});
+    EXPECT_EQ(names(b), none);
+    a->SetPaths({Square(0, 0, 2, 2)});
+    EXPECT_EQ(names(b), justA);
+}
+
+TEST_F(Physics2DTest, MasksFindOnlyTheirCategories) {
+    auto* ground = Poly("ground", {Square(0, 0, 4, 4)});
+    auto* unit = Circle("unit", 0.5f, {1, 1});
+    auto* other = Circle("other", 0.5f, {1.5f, 1});
+    unit->SetCategories(2);
+    other->SetCategories(2 | 4);
+    EXPECT_EQ(Names(Physics2D::OverlapCollider(unit)), (std::vector<std::string>{"ground", "other"}));
+    EXPECT_EQ(Names(Physics2D::OverlapCollider(unit, {}, 2)), std::vector<std::string>{"other"});
+    EXPECT_EQ(Names(Physics2D::OverlapCollider(other, {}, Collider2D::kDefaultCategory)),
+              std::vector<std::string>{"ground"});
+    EXPECT_TRUE(Physics2D::OverlapCollider(ground, {}, 8).empty());
+    // Back in the default category, and a clone keeps its template's categories.
+    other->SetCategories(Collider2D::kDefaultCategory);
+    EXPECT_TRUE(Physics2D::OverlapCollider(unit, {}, 2).empty());
+    GameObject* copy = Instantiate(unit->gameObject(), Vector3{1.2f, 1, 0}, 0);
+    EXPECT_EQ(copy->GetComponent<Collider2D>()->GetCategories(), 2u);
+    EXPECT_EQ(Physics2D::OverlapCollider(unit, {}, 2),
+              std::vector<Collider2D*>{copy->GetComponent<Collider2D>()});
 }
 
 }  // namespace

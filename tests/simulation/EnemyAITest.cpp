@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/Log.h"
 #include "support/MatchFixture.h"
@@ -140,4 +144,114 @@ TEST_F(EnemyAITest, ACapturedTileDecidesAtOnce) {
     ASSERT_EQ(TileNamed("R")->team, Team::Green);
     // Difficulty 30 reacts in the frame of the decision: R (39) attacks R2 straight away.
     EXPECT_EQ(TileNamed("R")->currentPopulation, 0);
+}
+
+// The search as plainly written: breadth first through own tiles, every layer looking again at
+// everything found so far. The game's search must choose the same targets and paths and draw
+// the same random numbers.
+namespace {
+
+struct Choice {
+    Tile* target = nullptr;
+    Tile* path = nullptr;
+    uint64_t nextBits = 0;  // the random source after the search
+};
+
+bool PlainTrace(Tile& tile, const std::vector<Tile*>& found, const std::unordered_map<Tile*, Tile*>& origin,
+                bool includeNeutral, Choice& out) {
+    for (Tile* E : found) {
+        if (E->team == Team::Neutral && !includeNeutral) {
+            bool weak = tile.IsAdjacentTo(E) && !(0.7f * static_cast<float>(tile.currentPopulation) <
+                                                  static_cast<float>(E->currentPopulation));
+            if (!weak) continue;
+        }
+        if (static_cast<int64_t>(E->currentPopulation) + ml::Random::Range(0, 2) > 999999) continue;
+        out.target = E;
+        for (Tile* t = E; t; t = origin.count(t) ? origin.at(t) : nullptr)
+            if (tile.IsAdjacentTo(t)) {
+                out.path = t;
+                break;
+            }
+        return true;
+    }
+    return false;
+}
+
+Choice PlainSearch(Tile& tile) {
+    Choice c;
+    std::vector<Tile*> found, own;
+    std::unordered_set<Tile*> seen;
+    std::unordered_map<Tile*, Tile*> origin;
+    auto join = [&](Tile* n, Tile* from) {
+        seen.insert(n);
+        (n->team == tile.team ? own : found).push_back(n);
+        if (from) origin.emplace(n, from);
+    };
+    for (Tile* n : tile.GetAdjacentTiles())
+        if (n->isEnabled && !seen.count(n)) join(n, nullptr);
+    size_t expanded = 0;
+    while (!PlainTrace(tile, found, origin, false, c)) {
+        const size_t layer = own.size();
+        bool discovered = false;
+        for (size_t i = expanded; i < layer; ++i)
+            for (Tile* n : own[i]->GetAdjacentTiles())
+                if (n->isEnabled && !seen.count(n)) {
+                    join(n, own[i]);
+                    discovered = true;
+                }
+        expanded = layer;
+        if (!discovered) {
+            PlainTrace(tile, found, origin, true, c);
+            break;
+        }
+    }
+    c.nextBits = ml::Random::NextBits();
+    return c;
+}
+
+}  // namespace
+
+TEST_F(EnemyAITest, OnABigMapEverySearchChoosesAsAPlainBreadthFirstSearch) {
+    MapTemplates::UseFolder("Templates");
+    ml::GameObject* layout = MapTemplates::Find("Texas Counties");
+    ASSERT_NE(layout, nullptr);
+    node->mapTemplates = {layout};
+    // Six teams in regions of the map, neutral counties sprinkled over them, some counties
+    // switched off and some enemies too many to be chosen (they draw again at every layer).
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (ml::Transform* child : layout->transform().Children()) {
+        ml::Vector3 p = child->GetLocalPosition();
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    MapData d = Doc("Texas Counties", {}, "Spectator", 5);
+    int i = 0;
+    for (ml::Transform* child : layout->transform().Children()) {
+        if (!child->GetGameObject()->GetComponent<Tile>()) continue;
+        ml::Vector3 p = child->GetLocalPosition();
+        int column = std::min(2, static_cast<int>(3 * (p.x - minX) / (maxX - minX + 1e-3f)));
+        int row = std::min(1, static_cast<int>(2 * (p.y - minY) / (maxY - minY + 1e-3f)));
+        int team = i % 9 == 0 ? 0 : 1 + column + 3 * row;
+        int population = i % 23 == 0 ? 999998 + i % 2 : 5 + i % 40;
+        d.tiles.emplace_back(i % 17 != 0, team, child->GetGameObject()->name, population, 40);
+        ++i;
+    }
+    Place(d);
+    size_t searches = 0, deep = 0;
+    for (Tile* t : node->map->gameObject()->GetComponentsInChildren<Tile>()) {
+        if (!t->isEnabled || t->team == Team::Neutral) continue;
+        ml::Random::InitState(searches);
+        Choice plain = PlainSearch(*t);
+        ml::Random::InitState(searches);
+        t->nearestEnemy.Reset();
+        t->pathToNearestEnemy.Reset();
+        EnemyAI::FindNearestEnemy(*t);
+        EXPECT_EQ(t->nearestEnemy.Get(), plain.target) << t->gameObject()->name;
+        EXPECT_EQ(t->pathToNearestEnemy.Get(), plain.path) << t->gameObject()->name;
+        EXPECT_EQ(ml::Random::NextBits(), plain.nextBits) << t->gameObject()->name << ": other draws";
+        ++searches;
+        deep += plain.target && !t->IsAdjacentTo(plain.target);
+    }
+    EXPECT_GT(searches, 100u);
+    EXPECT_GT(deep, 10u) << "searches that go through own land";
 }

@@ -89,6 +89,7 @@ public:
         GameMap* map = node ? node->map.Get() : nullptr;
         if (!map) return;
         player_ = map->GetPlayerTeam();
+        report.watched = player_ == Team::Spectator;
         report.mapName = map->mapName;
         report.templateName = map->templateName;
         report.difficulty = node->difficulty;
@@ -108,7 +109,9 @@ public:
         bool glanced = false;
         while (gameTime_ < options_.maxGameSeconds) {
             if (Node* n = Node::instance.Get(); n && n->gameOver()) {
+                Observe();
                 report.result = Outcome();
+                if (report.watched) report.winner = Winner();
                 break;
             }
             // A look a moment before deciding shows which way every unit flies.
@@ -170,6 +173,7 @@ private:
     }
 
     PlayerBot::Result Outcome() const {
+        if (player_ == Team::Spectator) return PlayerBot::Result::Decided;
         // The popup's headline says who won.
         for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
             for (auto* popup : root->GetComponentsInChildren<GameOverPopup>())
@@ -180,6 +184,19 @@ private:
         for (const SeenTile& t : tiles_)
             if (t.enabled && t.team == player_) return PlayerBot::Result::Win;
         return PlayerBot::Result::Loss;
+    }
+
+    // The team left on a watched map: the colour that holds land, else the one the headline names.
+    Team Winner() const {
+        for (const SeenTile& t : tiles_)
+            if (t.enabled && t.team != Team::Neutral) return t.team;
+        for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+            for (auto* popup : root->GetComponentsInChildren<GameOverPopup>())
+                if (!popup->texts.empty() && popup->texts[0].Get())
+                    for (int i = 1; i < kTeamCount; ++i)
+                        if (popup->texts[0]->text == std::string(TeamName(static_cast<Team>(i))) + " Won!")
+                            return static_cast<Team>(i);
+        return Team::Neutral;
     }
 
     Vector2 ScreenOf(Vector2 world) const {
@@ -518,9 +535,14 @@ private:
             }
         };
 
+        const float growthFactor = GrowthFactor();
+        ChooseTarget(friends, mine, growthFactor);
+        // While people gather to strike a rival, the front stays short: free land waits, unless
+        // there is nothing to carry toward the strike.
+        const bool striking = target_ >= 0 && Hostile(target_);
+
         why = "attack";
         // Attacks: the defender's number grows while we travel, and its friends may still land.
-        const float growthFactor = GrowthFactor();
         for (size_t t = 0; t < n; ++t) {
             const SeenTile& T = tiles_[t];
             if (!T.enabled || T.team == player_) continue;
@@ -555,11 +577,12 @@ private:
                 continue;
             float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.6f);
             if (static_cast<int>(t) == target_) worth *= 1.5f;
+            const float damp = striking && T.team == Team::Neutral ? 0.3f : 1.f;
             if (have > need && have >= 3) {
-                consider(strongest, static_cast<int>(t), 6 + 10 * worth / (need + 8));
+                consider(strongest, static_cast<int>(t), damp * (6 + 10 * worth / (need + 8)));
             } else if (static_cast<float>(total) > need * 1.3f + 4 && have >= 0.5f * need && have >= 6) {
                 // Together the neighbours take it: the strongest goes first, the others follow.
-                consider(strongest, static_cast<int>(t), 4 + 5 * worth / (need + 8));
+                consider(strongest, static_cast<int>(t), damp * (4 + 5 * worth / (need + 8)));
             }
         }
 
@@ -585,7 +608,6 @@ private:
         // The front: one frontier tile chosen as the next target, and the own tiles next to it
         // where the people gather for the strike. It is kept while it stays worth taking, so the
         // moves toward it add up instead of spreading over every border.
-        ChooseTarget(friends, mine, growthFactor);
         std::vector<int> staging;
         if (target_ >= 0)
             for (int s : tiles_[static_cast<size_t>(target_)].next)
@@ -651,9 +673,17 @@ private:
     // Picks the frontier tile to gather for: the cheapest to take for what it is worth, counting
     // the growth of its number while a crowd walks there. A target is kept for a while unless it
     // is taken, switched off, or another is clearly better.
+    //
+    // A rival's tile comes first once the player has the people to take it several times over:
+    // the rivals are what stands between the player and the win, and free land can wait.
     void ChooseTarget(const std::vector<int>& friends, const std::vector<int>& mine, float growthFactor) {
         int best = -1;
         float bestScore = 0, keptScore = -1;
+        float people = 0;
+        for (size_t i = 0; i < tiles_.size(); ++i)
+            if (Own(static_cast<int>(i))) people += static_cast<float>(tiles_[i].pop);
+        for (const SeenUnit& u : units_)
+            if (u.team == player_) people += static_cast<float>(u.pop);
         for (size_t t = 0; t < tiles_.size(); ++t) {
             const SeenTile& T = tiles_[t];
             if (!T.enabled || T.team == player_) continue;
@@ -667,6 +697,7 @@ private:
                 static_cast<float>(friends[t]) - static_cast<float>(mine[t]) + 1;
             float worth = static_cast<float>(std::max(T.max, 1)) * (T.team == Team::Neutral ? 1.f : 1.4f);
             float score = worth / (std::max(need, 0.f) + 10);
+            if (T.team != Team::Neutral && need <= 0.35f * people) score += 100;
             if (static_cast<int>(t) == target_) keptScore = score;
             if (score > bestScore) {
                 bestScore = score;
@@ -711,6 +742,8 @@ const char* PlayerBot::ResultName(Result r) {
             return "timeout";
         case Result::NotPlaced:
             return "not placed";
+        case Result::Decided:
+            return "decided";
     }
     return "?";
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "simulation/Team.h"
+
 // A simple player for built-in levels, used to check that every level can be won and how long
 // it takes. It plays the real match scene headless and sees only what the screen shows: the
 // colour of each tile, the numbers drawn on tiles and units, where units are and which way they
@@ -16,7 +18,9 @@
 // gather for. Tiles facing a rival keep a reserve against the strongest of them.
 class PlayerBot {
 public:
-    enum class Result { Win, Loss, Timeout, NotPlaced };
+    // A watched map (the player's team is the spectator) ends `Decided`, with `winner` the team
+    // left holding land; a played one ends in a win or a loss.
+    enum class Result { Win, Loss, Timeout, NotPlaced, Decided };
 
     struct Options {
         float timeScale = 8;         // the fastest speed the match offers
@@ -33,7 +37,9 @@ public:
         int difficulty = 0;
         int computerTeams = 0;  // teams other than the player's holding land at the start
         int tiles = 0;          // enabled tiles
+        bool watched = false;   // the player only looks on
         Result result = Result::NotPlaced;
+        Team winner = Team::Neutral;  // the team that won a watched map
         float gameSeconds = 0;
         int commands = 0;
     };

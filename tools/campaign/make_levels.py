@@ -7,8 +7,8 @@ Each level names its layout (a template of Resources/Templates), the computer's 
 player's team and the starting land of every team. Every tile of the layout gets a record: owned
 tiles the population given, unowned land a share of its maximum that rises through the campaign
 (varied a little per tile, the same on every run). Camera zoom and offset come from the layout.
-With --check nothing is written; the graph distances between the starts are printed, so that an
-author can see how close the player starts to each computer team.
+Every level's size, rivals and difficulty are printed; the campaign's never fall from one level
+to the next (the script stops with an error if they do). With --check nothing is written.
 
 The first two levels (the tutorial and Pacific Coast) are written by hand and left alone.
 """
@@ -31,123 +31,215 @@ TEAMS = {'Neutral': 0, 'Red': 1, 'Green': 2, 'Blue': 3, 'Yellow': 4, 'Purple': 5
 # population given), neutral share of the maximum, description; optionally `area` and `centre`:
 # only the `area` tiles nearest to `centre` take part, the rest of the layout is switched off;
 # `rivals`: teams the generator starts on the playing tiles farthest from every other start.
+L = dict  # one level or battle
+
+# A level's map size (its enabled tiles), its difficulty and its number of rival teams never fall
+# from one level to the next; the last levels play the largest layouts whole.
 CAMPAIGN_LEVELS = [
-    dict(file='L02 Four Corners', name='Four Corners', template='US Southwest', difficulty=2,
-         starts={'Red': [('Arizona', 20)], 'Green': [('Oklahoma', 8)]}, neutral=0.3,
-         description='Cross the desert and take the plains.'),
-    dict(file='L03 Big Sky', name='Big Sky', template='US West', difficulty=2,
-         starts={'Red': [('Montana', 20)], 'Green': [('California', 12)]}, neutral=0.3,
-         description='The mountains are yours to claim before the coast wakes up.'),
-    dict(file='L04 Heartland', name='Heartland', template='US Midwest', difficulty=3,
-         starts={'Red': [('Iowa', 20)], 'Green': [('Ohio', 12)]}, neutral=0.32,
-         description='Farms and lakes, and a rival to the east.'),
-    dict(file='L05 New England', name='New England', template='US Northeast', difficulty=3,
-         starts={'Red': [('Pennsylvania', 22)], 'Green': [('Maine', 12)], 'Blue': [('Rhode Island', 10)]},
-         neutral=0.34, description='Two rivals hold the coast. Hold the middle.'),
-    dict(file='L06 Deep South', name='Deep South', template='US Southeast', difficulty=3,
-         starts={'Red': [('Georgia', 20, 2)], 'Green': [('Arkansas', 14)], 'Blue': [('Virginia', 14)]},
-         neutral=0.36, description='Hot summers and two rivals to the north and west.'),
-    dict(file='L07 Southern Cross', name='Southern Cross', template='South America', difficulty=3,
-         starts={'Red': [('Peru', 20, 2)], 'Green': [('Venezuela', 14)], 'Blue': [('Argentina', 14)]},
-         neutral=0.38, description='From the mountains down to the pampas.'),
-    dict(file='L08 Gold Rush', name='Gold Rush', template='US West', difficulty=4,
-         starts={'Red': [('Nevada', 20, 2)], 'Green': [('Washington', 14)], 'Blue': [('Colorado', 14)],
-                 'Yellow': [('California', 14)]},
-         neutral=0.38, description='You start in the middle. Everyone wants the gold.'),
-    dict(file='L09 Golden State', name='Golden State', template='California Counties', difficulty=4,
-         starts={'Red': [('Fresno', 20, 10)], 'Green': [('Los Angeles', 12)], 'Blue': [('Humboldt', 12)]},
-         neutral=0.4, description='County by county, from the valley to both ends of the state.'),
-    dict(file='L10 Sea to Sea', name='Sea to Sea', template='USA', difficulty=4,
-         starts={'Red': [('Kansas', 20, 4)], 'Green': [('California', 12)], 'Blue': [('New York', 12)]},
-         neutral=0.4, description='Both coasts are taken. The middle of the country is yours.'),
-    dict(file='L11 Old World', name='Old World', template='Europe', difficulty=4,
-         starts={'Red': [('France', 20, 4)], 'Green': [('Poland', 12)], 'Blue': [('Sweden', 12)]},
-         neutral=0.42, description='Old borders, new owners.'),
-    dict(file='L12 Savanna', name='Savanna', template='Africa', difficulty=5,
-         starts={'Red': [('Kenya', 20, 5)], 'Green': [('Nigeria', 12)], 'Blue': [('Angola', 12)],
-                 'Yellow': [('Egypt', 12)]},
-         neutral=0.42, description='Three rivals spread across the continent.'),
-    dict(file='L13 Lone Star', name='Lone Star', template='Texas Counties', difficulty=5,
-         area=120, centre='Travis', starts={'Red': [('Travis', 20, 10)]},
-         rivals=['Green', 'Blue', 'Yellow'], neutral=0.42,
-         description='Central Texas, county by county, against three flags.'),
-    dict(file='L14 Union', name='Union', template='USA', difficulty=5, player='Blue',
-         starts={'Blue': [('Ohio', 20, 6)], 'Red': [('Texas', 12)], 'Green': [('California', 12)],
-                 'Yellow': [('Florida', 12)]},
-         neutral=0.44, description='Three rivals from the south and west march on the Midwest.'),
-    dict(file='L15 Sierra Nevada', name='Sierra Nevada', template='California Counties', difficulty=5,
-         starts={'Red': [('Kern', 20, 16)], 'Green': [('San Diego', 12)], 'Blue': [('Sacramento', 12)],
-                 'Yellow': [('Siskiyou', 12)]},
-         neutral=0.44, description='Caught between the north and the south.'),
-    dict(file='L16 Silk Road', name='Silk Road', template='Asia', difficulty=5, player='Blue',
-         starts={'Blue': [('Kazakhstan', 20, 6)], 'Red': [('Mongolia', 12)], 'Green': [('India', 12)],
-                 'Yellow': [('Saudi Arabia', 12)]},
-         neutral=0.46, description='Hold the steppe between three great powers.'),
-    dict(file='L17 Rhine and Danube', name='Rhine and Danube', template='Europe', difficulty=6,
-         starts={'Red': [('Germany', 20, 6)], 'Green': [('Spain', 12)], 'Blue': [('United Kingdom', 12)],
-                 'Yellow': [('Russia', 12)], 'Purple': [('Italy', 12)]},
-         neutral=0.46, description='In the heart of Europe, with enemies on every side.'),
-    dict(file='L18 Sahara', name='Sahara', template='Africa', difficulty=6,
-         starts={'Red': [('Chad', 20, 6)], 'Green': [('Morocco', 12)], 'Blue': [('South Africa', 12)],
-                 'Yellow': [('Ethiopia', 12)], 'Purple': [('Senegal', 12)]},
-         neutral=0.48, description='Sand in every direction, and four rivals beyond it.'),
-    dict(file='L19 Hill Country', name='Hill Country', template='Texas Counties', difficulty=6,
-         area=140, centre='Bexar', starts={'Red': [('Bexar', 20, 12)]},
-         rivals=['Green', 'Blue', 'Yellow', 'Purple'], neutral=0.42,
-         description='Four rivals close in on the hills from every side.'),
-    dict(file='L20 Monsoon', name='Monsoon', template='Asia', difficulty=7,
-         starts={'Red': [('Myanmar', 20, 6)], 'Green': [('China', 12)], 'Blue': [('Iran', 12)],
-                 'Yellow': [('Indonesia', 12)], 'Purple': [('Russia', 12)]},
-         neutral=0.5, description='The rains come and so do the armies.'),
-    dict(file='L21 Fifty States', name='Fifty States', template='USA', difficulty=7,
-         starts={'Red': [('Missouri', 20, 8)], 'Green': [('California', 12)], 'Blue': [('New York', 12)],
-                 'Yellow': [('Florida', 12)], 'Purple': [('Washington', 12)], 'Orange': [('Texas', 12)]},
-         neutral=0.5, description='Five rivals, one map, one winner.'),
-    dict(file='L22 Cape to Cairo', name='Cape to Cairo', template='Africa', difficulty=8,
-         starts={'Red': [('DR Congo', 20, 8)], 'Green': [('Egypt', 12)], 'Blue': [('South Africa', 12)],
-                 'Yellow': [('Algeria', 12)], 'Purple': [('Somalia', 12)], 'Orange': [('Nigeria', 12)]},
-         neutral=0.52, description='The whole continent, from the cape to the delta.'),
-    dict(file='L23 Continental', name='Continental', template='Europe', difficulty=8, player='Blue',
-         starts={'Blue': [('Poland', 20, 8)], 'Red': [('France', 12)], 'Green': [('Russia', 12)],
-                 'Yellow': [('Turkey', 12)], 'Purple': [('Sweden', 12)], 'Orange': [('Italy', 12)]},
-         neutral=0.52, description='Five rivals close in on the plains of the east.'),
-    dict(file='L24 Crossroads', name='Crossroads', template='World', difficulty=8,
-         area=80, centre='Turkey', starts={'Red': [('Turkey', 20, 20)]},
-         rivals=['Green', 'Blue', 'Yellow', 'Purple'], neutral=0.54,
-         description='Where three continents meet, four rivals want the crossroads.'),
-    dict(file='L25 Known World', name='Known World', template='World', difficulty=10,
-         area=100, centre='Germany', starts={'Red': [('Germany', 20, 30)]},
-         rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.55,
-         description='The old continents and five rivals: the last war.'),
+    L(file='L02 Four Corners', name='Four Corners', template='US West', difficulty=2,
+      starts={'Red': [('Utah', 20)], 'Green': [('Montana', 8)]}, neutral=0.3,
+      description='Cross the desert and take the plains.'),
+    L(file='L03 Big Sky', name='Big Sky', template='US West', difficulty=2,
+      starts={'Red': [('Montana', 20)], 'Green': [('California', 12)]}, neutral=0.3,
+      description='The mountains are yours to claim before the coast wakes up.'),
+    L(file='L04 Heartland', name='Heartland', template='US Midwest', difficulty=3,
+      starts={'Red': [('Iowa', 20)], 'Green': [('Ohio', 12)]}, neutral=0.32,
+      description='Farms and lakes, and a rival to the east.'),
+    L(file='L05 New England', name='New England', template='US Northeast', difficulty=3,
+      starts={'Red': [('Pennsylvania', 22)], 'Green': [('Maine', 12)], 'Blue': [('Rhode Island', 10)]},
+      neutral=0.34, description='Two rivals hold the coast. Hold the middle.'),
+    L(file='L06 Deep South', name='Deep South', template='US Southeast', difficulty=3,
+      starts={'Red': [('Georgia', 20, 2)], 'Green': [('Arkansas', 14)], 'Blue': [('Virginia', 14)]},
+      neutral=0.36, description='Hot summers and two rivals to the north and west.'),
+    L(file='L07 Southern Cross', name='Southern Cross', template='South America', difficulty=3,
+      starts={'Red': [('Peru', 20, 2)], 'Green': [('Venezuela', 14)], 'Blue': [('Argentina', 14)]},
+      neutral=0.38, description='From the mountains down to the pampas.'),
+    L(file='L08 Gold Rush', name='Gold Rush', template='California Counties', difficulty=3,
+      area=24, centre='Sacramento', starts={'Red': [('El Dorado', 20, 2)]},
+      rivals=['Green', 'Blue'], neutral=0.38,
+      description='You start in the middle. Everyone wants the gold.'),
+    L(file='L09 Piney Woods', name='Piney Woods', template='Texas Counties', difficulty=4,
+      area=36, centre='Angelina', starts={'Red': [('Angelina', 20, 3)]},
+      rivals=['Green', 'Blue'], neutral=0.4,
+      description='East Texas timber country, and two neighbours who want it.'),
+    L(file='L10 Old World', name='Old World', template='Europe', difficulty=4,
+      starts={'Red': [('France', 20, 4)], 'Green': [('Poland', 12)], 'Blue': [('Sweden', 12)]},
+      neutral=0.42, description='Old borders, new owners.'),
+    L(file='L11 Rhine and Danube', name='Rhine and Danube', template='Europe', difficulty=4,
+      starts={'Red': [('Germany', 20, 5)], 'Green': [('Spain', 12)], 'Blue': [('United Kingdom', 12)],
+              'Yellow': [('Romania', 12)]},
+      neutral=0.44, description='In the heart of Europe, with enemies on every side.'),
+    L(file='L12 Continental', name='Continental', template='Europe', difficulty=4, player='Blue',
+      starts={'Blue': [('Poland', 20, 5)], 'Red': [('France', 12)], 'Green': [('Russia', 12)],
+              'Yellow': [('Italy', 12)]},
+      neutral=0.44, description='Three rivals close in on the plains of the east.'),
+    L(file='L13 Silk Road', name='Silk Road', template='Asia', difficulty=4, player='Blue',
+      starts={'Blue': [('Kazakhstan', 20, 6)], 'Red': [('Mongolia', 12)], 'Green': [('India', 12)],
+              'Yellow': [('Saudi Arabia', 12)]},
+      neutral=0.46, description='Hold the steppe between three great powers.'),
+    L(file='L14 Monsoon', name='Monsoon', template='Asia', difficulty=4,
+      starts={'Red': [('Myanmar', 20, 6)], 'Green': [('China', 12)], 'Blue': [('Iran', 12)],
+              'Yellow': [('Indonesia', 12)]},
+      neutral=0.46, description='The rains come and so do the armies.'),
+    L(file='L15 Savanna', name='Savanna', template='Africa', difficulty=4,
+      starts={'Red': [('Kenya', 20, 6)], 'Green': [('Nigeria', 12)], 'Blue': [('Angola', 12)],
+              'Yellow': [('Egypt', 12)]},
+      neutral=0.46, description='Three rivals spread across the continent.'),
+    L(file='L16 Sahara', name='Sahara', template='Africa', difficulty=5,
+      starts={'Red': [('Chad', 20, 6)], 'Green': [('Morocco', 12)], 'Blue': [('South Africa', 12)],
+              'Yellow': [('Ethiopia', 12)]},
+      neutral=0.48, description='Sand in every direction, and three rivals beyond it.'),
+    L(file='L17 Sea to Sea', name='Sea to Sea', template='USA', difficulty=5,
+      starts={'Red': [('Kansas', 20, 6)], 'Green': [('California', 12)], 'Blue': [('New York', 12)],
+              'Yellow': [('Florida', 12)]},
+      neutral=0.48, description='Both coasts are taken. The middle of the country is yours.'),
+    L(file='L18 Union', name='Union', template='USA', difficulty=5, player='Blue',
+      starts={'Blue': [('Ohio', 20, 6)], 'Red': [('Texas', 12)], 'Green': [('California', 12)],
+              'Yellow': [('Florida', 12)]},
+      neutral=0.48, description='Three rivals from the south and west march on the Midwest.'),
+    L(file='L19 Cape to Cairo', name='Cape to Cairo', template='Africa', difficulty=5,
+      starts={'Red': [('DR Congo', 20, 7)], 'Green': [('Egypt', 12)], 'Blue': [('South Africa', 12)],
+              'Yellow': [('Algeria', 12)], 'Purple': [('Somalia', 12)]},
+      neutral=0.5, description='The whole continent, from the cape to the delta.'),
+    L(file='L20 Fifty States', name='Fifty States', template='USA', difficulty=5,
+      starts={'Red': [('Missouri', 20, 7)], 'Green': [('California', 12)], 'Blue': [('New York', 12)],
+              'Yellow': [('Florida', 12)], 'Purple': [('Washington', 12)]},
+      neutral=0.5, description='Four rivals, one map, one winner.'),
+    L(file='L21 Golden State', name='Golden State', template='California Counties', difficulty=5,
+      starts={'Red': [('Fresno', 20, 10)], 'Green': [('Los Angeles', 12)], 'Blue': [('Humboldt', 12)],
+              'Yellow': [('San Diego', 12)], 'Purple': [('Sacramento', 12)]},
+      neutral=0.5, description='County by county, from the valley to both ends of the state.'),
+    L(file='L22 Sierra Nevada', name='Sierra Nevada', template='California Counties', difficulty=5,
+      starts={'Red': [('Kern', 20, 12)], 'Green': [('San Diego', 12)], 'Blue': [('Sacramento', 12)],
+              'Yellow': [('Siskiyou', 12)], 'Purple': [('Santa Clara', 12)]},
+      neutral=0.5, description='Caught between the north and the south.'),
+    L(file='L23 Lone Star', name='Lone Star', template='Texas Counties', difficulty=6,
+      area=80, centre='Travis', starts={'Red': [('Travis', 20, 10)]},
+      rivals=['Green', 'Blue', 'Yellow', 'Purple'], neutral=0.5,
+      description='Central Texas, county by county, against four flags.'),
+    L(file='L24 Crossroads', name='Crossroads', template='World', difficulty=6,
+      area=100, centre='Turkey', starts={'Red': [('Turkey', 20, 12)]},
+      rivals=['Green', 'Blue', 'Yellow', 'Purple'], neutral=0.55,
+      description='Where three continents meet, four rivals want the crossroads.'),
+    L(file='L25 Hill Country', name='Hill Country', template='Texas Counties', difficulty=6,
+      area=130, centre='Bexar', starts={'Red': [('Bexar', 20, 12)]},
+      rivals=['Green', 'Blue', 'Yellow', 'Purple'], neutral=0.55,
+      description='Four rivals close in on the hills from every side.'),
+    L(file='L26 Spice Route', name='Spice Route', template='World', difficulty=6,
+      area=150, centre='India', starts={'Red': [('India', 20, 14)]},
+      ring=dict(distance=4, population=12, tiles=2), rivals=['Green', 'Blue', 'Yellow', 'Purple'], neutral=0.6,
+      description='From the Indian Ocean to the Mediterranean, four fleets race you for the trade.'),
+    L(file='L27 Panhandle', name='Panhandle', template='Texas Counties', difficulty=6,
+      area=170, centre='Potter', starts={'Red': [('Potter', 20, 14)]},
+      ring=dict(distance=6, population=12, tiles=2), rivals=['Green', 'Blue', 'Yellow', 'Purple'], neutral=0.6,
+      description='Wide plains to the north, and rivals coming up from the south.'),
+    L(file='L28 Known World', name='Known World', template='World', difficulty=7,
+      starts={'Red': [('Germany', 20, 16)]}, ring=dict(distance=3, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
+      description='Every country of the world, and five rivals: the last war of the old world.'),
+    L(file='L29 Seven Seas', name='Seven Seas', template='World', difficulty=7,
+      starts={'Red': [('Brazil', 20, 16)]}, ring=dict(distance=7, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
+      description='The whole world from the Americas out. Five rivals cross the oceans to meet you.'),
+    L(file='L30 Six Flags', name='Six Flags', template='Texas Counties', difficulty=7,
+      starts={'Red': [('Tom Green', 20, 16)]}, ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
+      description='All of Texas, every county of it, and five flags besides yours.'),
+    L(file='L31 Rio Grande', name='Rio Grande', template='Texas Counties', difficulty=7,
+      starts={'Red': [('Webb', 20, 16)]}, ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
+      description='Up from the river, across the whole state, through five rivals.'),
+    L(file='L32 Great Plains', name='Great Plains', template='US Counties', difficulty=7,
+      area=500, centre='Sedgwick County, Kansas', starts={'Red': [('Sedgwick County, Kansas', 20, 16)]},
+      ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
+      description='Five hundred counties of wheat and wind, and five rivals on the horizon.'),
+    L(file='L33 Appalachia', name='Appalachia', template='US Counties', difficulty=8,
+      area=800, centre='Kanawha County, West Virginia',
+      starts={'Red': [('Kanawha County, West Virginia', 20, 16)]}, ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
+      description='Hollow by hollow through the mountains of the east.'),
+    L(file='L34 Big River', name='Big River', template='US Counties', difficulty=8,
+      area=1200, centre='Hinds County, Mississippi',
+      starts={'Red': [('Hinds County, Mississippi', 20, 16)]}, ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
+      description='Both banks of the great river, from the delta upstream.'),
+    L(file='L35 Rust Belt', name='Rust Belt', template='US Counties', difficulty=8,
+      area=1600, centre='Cuyahoga County, Ohio', starts={'Red': [('Cuyahoga County, Ohio', 20, 18)]},
+      ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
+      description='Mills, lakes and six rivals around the old industrial heart.'),
+    L(file='L36 Dust Bowl', name='Dust Bowl', template='US Counties', difficulty=8,
+      area=2000, centre='Texas County, Oklahoma', starts={'Red': [('Texas County, Oklahoma', 20, 18)]},
+      ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
+      description='Dry land as far as you can see, and six rivals in the dust.'),
+    L(file='L37 Manifest Destiny', name='Manifest Destiny', template='US Counties', difficulty=9,
+      area=2500, centre='Jackson County, Missouri', starts={'Red': [('Jackson County, Missouri', 20, 18)]},
+      ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
+      description='From the gateway to the west, out toward both oceans.'),
+    L(file='L38 Coast to Coast', name='Coast to Coast', template='US Counties', difficulty=9,
+      area=2900, centre='Polk County, Iowa', starts={'Red': [('Polk County, Iowa', 20, 18)]},
+      ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
+      description='Nearly every county from sea to sea, and six rivals in the middle of it.'),
+    L(file='L39 Every County', name='Every County', template='US Counties', difficulty=9,
+      starts={'Red': [('Adams County, Nebraska', 20, 18)]}, ring=dict(distance=4, population=12, tiles=2),
+      rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
+      description='All three thousand counties of the country, and six rivals. The last campaign.'),
 ]
 
-# Watched battles: the player only looks on.
+# Watched battles: the player only looks on. Teams start the same size, so that none is the
+# favourite unless its description says so; `ring` places the teams of `teams` around tile
+# `centre`, the given number of steps from it and as far apart as the ring allows.
 AI_BATTLES = [
-    dict(file='B00 Four Way Frontier', name='Four Way Frontier', template='US West', difficulty=5,
-         starts={'Red': [('Washington', 20)], 'Green': [('California', 20)], 'Blue': [('Montana', 20)],
-                 'Yellow': [('Colorado', 20)]},
-         neutral=0.4, description='Four teams race for the west.'),
-    dict(file='B01 Continental Clash', name='Continental Clash', template='Europe', difficulty=6,
-         starts={'Red': [('Spain', 20)], 'Green': [('Russia', 20)], 'Blue': [('United Kingdom', 20)],
-                 'Yellow': [('Turkey', 20)], 'Purple': [('Italy', 20)]},
-         neutral=0.4, description='Five powers fight over Europe.'),
-    dict(file='B02 Savanna Showdown', name='Savanna Showdown', template='Africa', difficulty=7,
-         starts={'Red': [('Morocco', 20)], 'Green': [('South Africa', 20)], 'Blue': [('Ethiopia', 20)]},
-         neutral=0.4, description='Three teams, one continent.'),
-    dict(file='B03 Lone Star Brawl', name='Lone Star Brawl', template='Texas Counties', difficulty=8,
-         starts={'Red': [('El Paso', 20)], 'Green': [('Harris', 20)], 'Blue': [('Potter', 20)],
-                 'Yellow': [('Cameron', 20)], 'Purple': [('Bowie', 20)], 'Orange': [('Travis', 20)]},
-         neutral=0.4, description='Six teams tear Texas apart.'),
-    dict(file='B04 World Series', name='World Series', template='World', difficulty=9,
-         starts={'Red': [('United States', 20)], 'Green': [('China', 20)], 'Blue': [('Brazil', 20)],
-                 'Yellow': [('Russia', 20)], 'Purple': [('Nigeria', 20)], 'Orange': [('Australia', 20)]},
-         neutral=0.4, description='Six teams, the whole world.'),
-    dict(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=9,
-         starts={'Red': [('Los Angeles County, California', 30)], 'Green': [('Cook County, Illinois', 30)],
-                 'Blue': [('Harris County, Texas', 30)], 'Yellow': [('Miami-Dade County, Florida', 30)],
-                 'Purple': [('King County, Washington', 30)], 'Orange': [('Suffolk County, Massachusetts', 30)],
-                 'Brown': [('Denver County, Colorado', 30)], 'Gray': [('Fulton County, Georgia', 30)]},
-         neutral=0.3, description='Eight teams and three thousand counties.'),
+    L(file='B00 Four Way Frontier', name='Four Way Frontier', template='US West', difficulty=5,
+      starts={'Red': [('Washington', 20)], 'Green': [('California', 14)], 'Blue': [('Montana', 20)],
+              'Yellow': [('Colorado', 20)]},
+      neutral=0.4, description='Four teams race for the west. Green, on the coast, is the favourite.'),
+    L(file='B01 Continental Clash', name='Continental Clash', template='Europe', difficulty=6,
+      starts={'Red': [('Spain', 20)], 'Green': [('Russia', 20)], 'Blue': [('United Kingdom', 20)],
+              'Yellow': [('Turkey', 14)], 'Purple': [('Italy', 20)]},
+      neutral=0.4, description='Five powers fight over Europe.'),
+    L(file='B02 Savanna Showdown', name='Savanna Showdown', template='Africa', difficulty=7,
+      starts={'Red': [('Morocco', 10)], 'Green': [('South Africa', 20)], 'Blue': [('Ethiopia', 20)]},
+      neutral=0.4, description='Three teams, one continent. Red in the north is the favourite.'),
+    L(file='B03 Lone Star Brawl', name='Lone Star Brawl', template='Texas Counties', difficulty=8,
+      starts={}, centre='Coke', ring=dict(distance=2, population=20, tiles=6, populations={'Orange': 6}),
+      teams=['Red', 'Green', 'Blue', 'Yellow', 'Purple', 'Orange'],
+      neutral=0.95, description='Six teams tear Texas apart.'),
+    L(file='B04 World Series', name='World Series', template='World', difficulty=9,
+      starts={'Red': [('United States', 20)], 'Green': [('China', 20)], 'Blue': [('Brazil', 20)],
+              'Yellow': [('Russia', 20)], 'Purple': [('Nigeria', 8)], 'Orange': [('Australia', 20)]},
+      neutral=0.4, description='Six teams, the whole world. Purple, alone in Africa, is the favourite.'),
+    L(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=9,
+      starts={}, centre='Saline County, Kansas',
+      ring=dict(distance=1, population=30, tiles=8, populations={'Blue': 24, 'Yellow': 20}),
+      teams=['Red', 'Green', 'Blue', 'Yellow'],
+      neutral=0.95, description='Four teams meet in the middle of three thousand counties.'),
+    L(file='B06 Canyon Standoff', name='Canyon Standoff', template='US Southwest', difficulty=4,
+      starts={'Red': [('Arizona', 20)], 'Green': [('Oklahoma', 8)], 'Blue': [('New Mexico', 11)]},
+      neutral=0.4, description='Three teams and one great prize between them.'),
+    L(file='B07 Andes Uprising', name='Andes Uprising', template='South America', difficulty=5,
+      starts={'Red': [('Colombia', 12)], 'Green': [('Argentina', 20)], 'Blue': [('Brazil', 20)],
+              'Yellow': [('Peru', 20)]},
+      neutral=0.4, description='Four teams fight from the mountains to the sea. Yellow is the favourite.'),
+    L(file='B08 Great Lakes Rumble', name='Great Lakes Rumble', template='US Midwest', difficulty=6,
+      starts={'Red': [('Minnesota', 20)], 'Green': [('Ohio', 20)], 'Blue': [('Kansas', 10)]},
+      neutral=0.4, description='Three teams around the lakes and the prairie. Blue is the favourite.'),
+    L(file='B09 Golden Gate Melee', name='Golden Gate Melee', template='California Counties', difficulty=7,
+      starts={}, centre='Fresno', ring=dict(distance=4, population=20, tiles=2, populations={'Green': 14}),
+      teams=['Red', 'Green', 'Blue', 'Yellow', 'Purple'],
+      neutral=0.6, description='Five teams fight over the counties of the Golden State. Green is the favourite.'),
+    L(file='B10 Steppe Riders', name='Steppe Riders', template='Asia', difficulty=7,
+      starts={'Red': [('Kazakhstan', 20)], 'Green': [('China', 20)], 'Blue': [('India', 10)],
+              'Yellow': [('Iran', 20)]},
+      neutral=0.5, description='Four teams ride across the heart of Asia. Yellow is the favourite.'),
+    L(file='B11 States at War', name='States at War', template='USA', difficulty=8,
+      starts={'Red': [('Washington', 20)], 'Green': [('Florida', 20)], 'Blue': [('Maine', 10)],
+              'Yellow': [('Texas', 20)], 'Purple': [('North Dakota', 20)]},
+      neutral=0.5, description='Five teams fight for the fifty states.'),
 ]
 
 
@@ -185,31 +277,55 @@ def distances(links, start):
     return seen
 
 
+def nearest(links, name):
+    return [tile for tile, _ in sorted(distances(links, name).items(), key=lambda kv: (kv[1], kv[0]))]
+
+
 def build(level, templates, map_id, player):
     t = templates[level['template']]
     owners = {}
-    for team, tiles in level['starts'].items():
-        for start in tiles:
-            name, population = start[0], start[1]
-            count = start[2] if len(start) > 2 else 1
-            if name not in t['tiles']:
-                raise SystemExit(f"{level['file']}: no tile {name!r} in {level['template']}")
-            # A start of several tiles takes the nearest free ones around the named tile.
-            near = sorted(distances(t['links'], name).items(), key=lambda kv: (kv[1], kv[0]))
-            for tile, _ in [kv for kv in near if kv[0] not in owners][:count]:
-                owners[tile] = (TEAMS[team], population)
-    rng = random.Random(f"{level['file']}")
+
+    def claim(team, name, population, count):
+        if name not in t['tiles']:
+            raise SystemExit(f"{level['file']}: no tile {name!r} in {level['template']}")
+        # A start of several tiles takes the nearest free ones around the named tile.
+        for tile in [n for n in nearest(t['links'], name) if n not in owners and n in playing][:count]:
+            owners[tile] = (TEAMS[team], population)
+
     # A level may play on part of a layout: the `area` tiles nearest to tile `centre`.
     playing = set(t['tiles'])
     if 'area' in level:
-        near = sorted(distances(t['links'], level['centre']).items(), key=lambda kv: (kv[1], kv[0]))
-        playing = {name for name, _ in near[:level['area']]} | set(owners)
-    # Rivals placed by the generator: each on the playing tile farthest from every start so far.
-    for team in level.get('rivals', []):
-        starts = [name for name in owners]
-        apart = {name: min(distances(t['links'], s_).get(name, 999) for s_ in starts) for name in sorted(playing)}
-        name = max(sorted(apart), key=lambda k: (apart[k] if apart[k] < 999 else -1))
-        owners[name] = (TEAMS[team], level.get('rivalPopulation', 12))
+        playing = set(nearest(t['links'], level['centre'])[:level['area']])
+    for team, tiles in level['starts'].items():
+        for start in tiles:
+            claim(team, start[0], start[1], start[2] if len(start) > 2 else 1)
+    rng = random.Random(f"{level['file']}")
+    teams = level.get('rivals', []) + level.get('teams', [])
+    ring = level.get('ring')
+    if ring:
+        # Teams on a ring around the centre (a battle's, or the player's start): each on the tile
+        # of that distance farthest from every team placed so far.
+        centre = level.get('centre') if 'teams' in level else level['starts'][player][0][0]
+        around = distances(t['links'], centre)
+        k = ring['distance']
+        placed = []
+        for team in teams:
+            def apart(n):
+                return min((d.get(n, 999) for d in placed), default=999)
+            # The free tiles nearest to the ring's distance (a small layout has no tile that far).
+            free = [n for n, d in around.items() if n in playing and n not in owners]
+            off = min(abs(around[n] - k) for n in free)
+            circle = sorted(n for n in free if abs(around[n] - k) == off)
+            name = max(circle, key=lambda n: (apart(n), -circle.index(n)))
+            placed.append(distances(t['links'], name))
+            claim(team, name, ring.get('populations', {}).get(team, ring['population']), ring.get('tiles', 1))
+    else:
+        # Rivals placed by the generator: each on the playing tile farthest from every start so far.
+        for team in teams:
+            starts = list(owners)
+            apart = {n: min(distances(t['links'], s_).get(n, 999) for s_ in starts) for n in sorted(playing)}
+            name = max(sorted(apart), key=lambda k: (apart[k] if apart[k] < 999 else -1))
+            owners[name] = (TEAMS[team], level.get('rivalPopulation', 12))
     records = []
     for name in sorted(t['tiles']):
         mp = t['tiles'][name]
@@ -219,7 +335,7 @@ def build(level, templates, map_id, player):
         if name in owners:
             team, p = owners[name]
         else:
-            team, p = 0, max(1, round(mp * level['neutral'] * rng.uniform(0.8, 1.2)))
+            team, p = 0, min(mp, max(1, round(mp * level['neutral'] * rng.uniform(0.8, 1.2))))
         records.append({'e': True, 't': team, 'tn': name, 'p': p, 'mp': mp})
     return {
         'tiles': records,
@@ -236,25 +352,47 @@ def build(level, templates, map_id, player):
     }
 
 
+def shape(doc):
+    """A level's enabled tiles, and the computer teams that start on it."""
+    enabled = [r for r in doc['tiles'] if r['e']]
+    player = TEAMS.get(doc['playerTeam'], -1)
+    return len(enabled), len({r['t'] for r in enabled if r['t'] not in (0, player)})
+
+
 def main():
     check = '--check' in sys.argv[1:]
     templates = load_templates()
-    groups = [(CAMPAIGN, CAMPAIGN_LEVELS, '1', 2, 'Red'), (BATTLES, AI_BATTLES, '2', 0, 'Spectator')]
-    for folder, levels, prefix, first, default_player in groups:
+    groups = [(CAMPAIGN, CAMPAIGN_LEVELS, '1', 2, 'Red', 'L'), (BATTLES, AI_BATTLES, '2', 0, 'Spectator', 'B')]
+    for folder, levels, prefix, first, default_player, letter in groups:
+        previous = None
+        if letter == 'L':
+            with open(os.path.join(folder, 'L01 Pacific Coast.json'), encoding='utf-8') as fh:
+                doc = json.load(fh)
+            previous = shape(doc) + (doc['aiDifficulty'],)
+        written = set()
         for i, level in enumerate(levels):
             index = first + i
             player = level.get('player', default_player)
             doc = build(level, templates, prefix + '0' * 21 + f'{index + 1:03d}', player)
-            if check and player in level['starts']:
-                t = templates[level['template']]
-                home = level['starts'][player][0][0]
-                d = distances(t['links'], home)
-                far = {team: d.get(tiles[0][0]) for team, tiles in level['starts'].items() if team != player}
-                print(f"{level['file']:28} {len(t['tiles']):4} tiles  {home}: {far}")
+            tiles, rivals = shape(doc)
+            print(f"{level['file']:28} {level['template']:20} {tiles:5} tiles  {rivals} rivals  "
+                  f"difficulty {level['difficulty']}")
+            # The campaign never gets smaller, easier or emptier from one level to the next.
+            now = (tiles, rivals, level['difficulty'])
+            if previous and any(a < b for a, b in zip(now, previous)):
+                raise SystemExit(f"{level['file']}: {now} (tiles, rivals, difficulty) falls below {previous}")
+            if letter == 'L':
+                previous = now
+            written.add(level['file'] + '.json')
             if check:
                 continue
             with open(os.path.join(folder, level['file'] + '.json'), 'w', encoding='utf-8') as fh:
                 fh.write(json.dumps(doc, ensure_ascii=False, separators=(',', ':')))
+        # Levels that left the table leave the folder (the hand-written first two stay).
+        for f in sorted(os.listdir(folder)):
+            keep = f in written or f.startswith(('L00 ', 'L01 '))
+            if f.endswith('.json') and not keep and not check:
+                os.remove(os.path.join(folder, f))
 
 
 if __name__ == '__main__':

@@ -1,17 +1,31 @@
-// Plays built-in levels as the player, headless, with the simple strategy of PlayerBot, and
-// prints a table of how each went:
-//   marchlands-sim [--category C] [--level I | --all] [--seed S] [--max-minutes 15] [--map FILE...]
-// --map plays map documents from files instead, one after the other (for trying out a level).
-// Category 0 is the campaign, 1 the election maps, 2 the AI battles. A run keeps its saved data
-// in a fresh temporary folder, so the player's own save is never touched.
+// Plays built-in levels headless, as the player with PlayerBot or, on a watched map, looking on,
+// and prints how each went; with several seeds it is the balance report for map authors:
+//   marchlands-sim [--category C | --battle] [--level I ... | --all] [--seed S] [--seeds N] [--jobs J]
+//                  [--max-minutes 15] [--speed 8] [--map FILE...]
+// Every level is played with the seeds S, S+1, ... S+N-1 (the game's random state at the start),
+// one line per run; then, per level, a played level's win rate and median time, or a watched
+// battle's share of runs that ended, their lengths and every team's win rate. --jobs runs that
+// many plays at once in child processes. --map plays map documents from files instead (for trying
+// out a level). Category 0 is the campaign, 1 the election maps, 2 the AI battles (--battle). A run
+// keeps its saved data in a fresh temporary folder, so the player's own save is never touched.
+// Exit status: 0 when every played level was won in every run and every battle ended in at least
+// 95 % of its runs, 1 otherwise, 2 for a command line not understood.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,9 +40,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: marchlands-sim [--category C] [--level I | --all] [--seed S] [--max-minutes 15] "
-                 "[--speed 8] [--map FILE...]\n");
+    std::fprintf(
+        stderr,
+        "usage: marchlands-sim [--category C | --battle] [--level I ... | --all] [--seed S] [--seeds N] "
+        "[--jobs J] [--max-minutes 15] [--speed 8] [--map FILE...]\n");
     return 2;
 }
 
@@ -39,85 +54,337 @@ std::string Clock(float seconds) {
     return buf;
 }
 
+struct Job {
+    int level = 0;
+    uint64_t seed = 1;
+};
+
+struct Settings {
+    int category = 0;
+    PlayerBot::Options options;
+    std::vector<std::string> files;
+};
+
+// The game in this process, set up once: scenes, run-long objects and a save folder of its own.
+class Game {
+public:
+    explicit Game(const Settings& s) : settings_(s) {
+        ConfigureGamePlatform();
+        std::random_device rd;
+        data_ = std::filesystem::temp_directory_path() /
+                ("marchlands-sim-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(data_);
+        setenv("MARCHLANDS_DATA_DIR", data_.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        GameScenes::RegisterAll();
+        GameScenes::CreateRunLongObjects();
+        ml::Engine::Get().Tick(1.0 / 60.0);
+        if (!settings_.files.empty()) {
+            // The documents stand in for the AI battles' list, which leaves the campaign's unlocks alone.
+            MapManager::systemMaps[2].clear();
+            for (const std::string& f : settings_.files) {
+                std::ifstream in(f, std::ios::binary);
+                if (!in) {
+                    std::fprintf(stderr, "cannot read %s\n", f.c_str());
+                    ok_ = false;
+                }
+                MapManager::systemMaps[2].emplace_back(std::istreambuf_iterator<char>(in),
+                                                       std::istreambuf_iterator<char>());
+            }
+        }
+    }
+    ~Game() {
+        ml::Engine::Get().Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+    }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    bool ok() const { return ok_; }
+    int Levels() const {
+        return static_cast<int>(MapManager::systemMaps[static_cast<size_t>(settings_.category)].size());
+    }
+    PlayerBot::Report Play(const Job& job) {
+        PlayerBot::Options o = settings_.options;
+        o.seed = job.seed;
+        return PlayerBot::PlayLevel(settings_.category, job.level, o);
+    }
+
+private:
+    Settings settings_;
+    std::filesystem::path data_;
+    bool ok_ = true;
+};
+
+// A report as one line of text, for a child process to hand its result to the parent.
+std::string Encode(const PlayerBot::Report& r) {
+    std::ostringstream out;
+    out << r.level << '\t' << static_cast<int>(r.result) << '\t' << static_cast<int>(r.winner) << '\t'
+        << (r.watched ? 1 : 0) << '\t' << r.gameSeconds << '\t' << r.commands << '\t' << r.difficulty << '\t'
+        << r.computerTeams << '\t' << r.tiles << '\t' << r.mapName << '\t' << r.templateName << '\n';
+    return out.str();
+}
+
+bool Decode(const std::string& line, PlayerBot::Report& r) {
+    std::istringstream in(line);
+    int result = 0, winner = 0, watched = 0;
+    in >> r.level >> result >> winner >> watched >> r.gameSeconds >> r.commands >> r.difficulty >>
+        r.computerTeams >> r.tiles;
+    if (!in || result < 0 || result > static_cast<int>(PlayerBot::Result::Decided) || winner < 0 ||
+        winner >= kTeamCount)
+        return false;
+    in.get();
+    std::getline(in, r.mapName, '\t');
+    std::getline(in, r.templateName);
+    r.result = static_cast<PlayerBot::Result>(result);
+    r.winner = static_cast<Team>(winner);
+    r.watched = watched != 0;
+    return true;
+}
+
+std::string Outcome(const PlayerBot::Report& r) {
+    if (r.result == PlayerBot::Result::Decided) return std::string(TeamName(r.winner)) + " won";
+    return PlayerBot::ResultName(r.result);
+}
+
+void PrintRun(const PlayerBot::Report& r, uint64_t seed) {
+    std::printf("%-5d %-5llu %-24s %-20s %4d %5d %6d %-13s %7s %6d\n", r.level,
+                static_cast<unsigned long long>(seed), r.mapName.c_str(), r.templateName.c_str(),
+                r.difficulty, r.computerTeams, r.tiles, Outcome(r).c_str(), Clock(r.gameSeconds).c_str(),
+                r.commands);
+    std::fflush(stdout);
+}
+
+// Plays the jobs `jobs` at a time, each in a child process of its own; reports come back in the
+// jobs' order, and each run's line is printed as it ends. A child that dies leaves a report that was not
+// placed.
+std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std::vector<Job>& list,
+                                             int jobs) {
+    std::vector<PlayerBot::Report> out(list.size());
+    struct Child {
+        pid_t pid;
+        int fd;
+        size_t index;
+    };
+    std::vector<Child> running;
+    size_t next = 0;
+    // A child writes its one short line and ends, so the pipe holds the line until it is read.
+    auto collect = [&](const Child& c, int status) {
+        std::string text;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(c.fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) text.append(buf, static_cast<size_t>(n));
+        close(c.fd);
+        PlayerBot::Report& r = out[c.index];
+        r.level = list[c.index].level;
+        if (!WIFEXITED(status) || !Decode(text, r)) r.result = PlayerBot::Result::NotPlaced;
+        PrintRun(r, list[c.index].seed);
+    };
+    while (next < list.size() || !running.empty()) {
+        while (next < list.size() && static_cast<int>(running.size()) < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) {
+                std::perror("pipe");
+                std::exit(1);
+            }
+            std::fflush(stdout);
+            pid_t pid = fork();
+            if (pid < 0) {
+                std::perror("fork");
+                std::exit(1);
+            }
+            if (pid == 0) {
+                close(fds[0]);
+                int code = 1;
+                {
+                    ml::LogCapture log;
+                    Game game(settings);
+                    if (game.ok() && list[next].level < game.Levels()) {
+                        std::string line = Encode(game.Play(list[next]));
+                        code = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size())
+                                   ? 0
+                                   : 1;
+                    }
+                }
+                close(fds[1]);
+                std::fflush(stdout);
+                _exit(code);
+            }
+            close(fds[1]);
+            running.push_back({pid, fds[0], next++});
+        }
+        // Whichever child ends first makes room for the next job.
+        int status = 0;
+        pid_t done = waitpid(-1, &status, 0);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            std::perror("waitpid");
+            std::exit(1);
+        }
+        auto it = std::find_if(running.begin(), running.end(), [&](const Child& c) { return c.pid == done; });
+        if (it == running.end()) continue;
+        Child c = *it;
+        running.erase(it);
+        collect(c, status);
+    }
+    return out;
+}
+
+float Median(std::vector<float> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5f * (v[m - 1] + v[m]);
+}
+
+// The balance summary of one level's runs. Returns whether it passed: a played level won every
+// time, a battle ended in at least 95 % of its runs.
+bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianOut) {
+    const PlayerBot::Report& first = *runs.front();
+    const int n = static_cast<int>(runs.size());
+    std::vector<float> times;
+    if (!first.watched) {
+        int wins = 0;
+        for (const PlayerBot::Report* r : runs)
+            if (r->result == PlayerBot::Result::Win) {
+                ++wins;
+                times.push_back(r->gameSeconds);
+            }
+        medianOut = Median(times);
+        std::printf("%-5d %-24s won %3d of %3d (%3.0f%%)  median %s  longest %s\n", first.level,
+                    first.mapName.c_str(), wins, n, 100.0 * wins / n, Clock(medianOut).c_str(),
+                    Clock(times.empty() ? 0 : *std::max_element(times.begin(), times.end())).c_str());
+        return wins == n;
+    }
+    int ended = 0;
+    std::map<int, int> wins;
+    float longest = 0;
+    for (const PlayerBot::Report* r : runs) {
+        if (r->result == PlayerBot::Result::Decided) {
+            ++ended;
+            ++wins[static_cast<int>(r->winner)];
+            times.push_back(r->gameSeconds);
+            longest = std::max(longest, r->gameSeconds);
+        }
+    }
+    medianOut = Median(times);
+    std::printf("%-5d %-24s ended %3d of %3d (%3.0f%%)  median %s  longest %s  wins:", first.level,
+                first.mapName.c_str(), ended, n, 100.0 * ended / n, Clock(medianOut).c_str(),
+                Clock(longest).c_str());
+    for (auto [team, count] : wins)
+        std::printf(" %s %d%%", TeamName(static_cast<Team>(team)),
+                    static_cast<int>(std::lround(100.0 * count / n)));
+    std::printf("\n");
+    return ended * 100 >= 95 * n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int category = 0, level = 0;
+    Settings settings;
+    std::vector<int> chosen;
+    int seeds = 1, jobs = 1;
     bool all = false;
-    PlayerBot::Options options;
-    std::vector<std::string> files;
+    uint64_t seed = 1;
     for (int i = 1; i < argc; ++i) {
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* a = argv[i];
         const char* v = nullptr;
         if (!std::strcmp(a, "--all"))
             all = true;
+        else if (!std::strcmp(a, "--battle"))
+            settings.category = 2;
         else if (!std::strcmp(a, "--category") && (v = value()))
-            category = std::atoi(v);
+            settings.category = std::atoi(v);
         else if (!std::strcmp(a, "--level") && (v = value()))
-            level = std::atoi(v);
+            chosen.push_back(std::atoi(v));
         else if (!std::strcmp(a, "--seed") && (v = value()))
-            options.seed = std::strtoull(v, nullptr, 10);
+            seed = std::strtoull(v, nullptr, 10);
+        else if (!std::strcmp(a, "--seeds") && (v = value()))
+            seeds = std::atoi(v);
+        else if (!std::strcmp(a, "--jobs") && (v = value()))
+            jobs = std::atoi(v);
         else if (!std::strcmp(a, "--max-minutes") && (v = value()))
-            options.maxGameSeconds = 60.f * std::strtof(v, nullptr);
+            settings.options.maxGameSeconds = 60.f * std::strtof(v, nullptr);
         else if (!std::strcmp(a, "--speed") && (v = value()))
-            options.timeScale = std::strtof(v, nullptr);
+            settings.options.timeScale = std::strtof(v, nullptr);
         else if (!std::strcmp(a, "--map") && (v = value()))
-            files.push_back(v);
+            settings.files.push_back(v);
         else
             return Usage();
     }
-    if (category < 0 || category > 2 || options.timeScale <= 0) return Usage();
+    if (!settings.files.empty()) {
+        settings.category = 2;
+        all = true;
+    }
+    if (settings.category < 0 || settings.category > 2 || settings.options.timeScale <= 0 || seeds < 1 ||
+        jobs < 1)
+        return Usage();
 
-    ConfigureGamePlatform();
-    std::random_device rd;
-    std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                 ("marchlands-sim-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(data);
-    setenv("MARCHLANDS_DATA_DIR", data.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-
-    int failures = 0;
+    // How many levels there are: the catalogue of a game set up for a moment.
+    int count = 0;
     {
-        // The game's log would drown the table; it is kept and only warnings are counted.
         ml::LogCapture log;
-        GameScenes::RegisterAll();
-        GameScenes::CreateRunLongObjects();
-        ml::Engine::Get().Tick(1.0 / 60.0);
-        if (!files.empty()) {
-            // The documents stand in for the AI battles' list, which leaves the campaign's unlocks alone.
-            category = 2;
-            all = true;
-            MapManager::systemMaps[2].clear();
-            for (const std::string& f : files) {
-                std::ifstream in(f, std::ios::binary);
-                if (!in) {
-                    std::fprintf(stderr, "cannot read %s\n", f.c_str());
-                    return 1;
-                }
-                MapManager::systemMaps[2].emplace_back(std::istreambuf_iterator<char>(in),
-                                                       std::istreambuf_iterator<char>());
-            }
-        }
-        int count = static_cast<int>(MapManager::systemMaps[static_cast<size_t>(category)].size());
-        int first = all ? 0 : level, last = all ? count - 1 : level;
-        if (count == 0 || first < 0 || last >= count) {
-            std::fprintf(stderr, "category %d has %d levels\n", category, count);
+        Game game(settings);
+        if (!game.ok()) return 1;
+        count = game.Levels();
+    }
+    std::vector<int> levels = chosen;
+    if (all || levels.empty()) {
+        levels.clear();
+        for (int l = 0; l < (all ? count : 1); ++l) levels.push_back(l);
+    }
+    for (int l : levels)
+        if (l < 0 || l >= count) {
+            std::fprintf(stderr, "category %d has %d levels\n", settings.category, count);
             return 1;
         }
-        std::printf("%-5s %-24s %-22s %4s %5s %6s %-8s %7s %6s\n", "level", "name", "template", "diff",
-                    "teams", "tiles", "result", "time", "moves");
-        for (int i = first; i <= last; ++i) {
-            PlayerBot::Report r = PlayerBot::PlayLevel(category, i, options);
-            std::printf("%-5d %-24s %-22s %4d %5d %6d %-8s %7s %6d\n", i, r.mapName.c_str(),
-                        r.templateName.c_str(), r.difficulty, r.computerTeams, r.tiles,
-                        PlayerBot::ResultName(r.result), Clock(r.gameSeconds).c_str(), r.commands);
-            std::fflush(stdout);
-            if (r.result != PlayerBot::Result::Win) ++failures;
+    std::vector<Job> list;
+    for (int l : levels)
+        for (int s = 0; s < seeds; ++s) list.push_back({l, seed + static_cast<uint64_t>(s)});
+
+    std::printf("%-5s %-5s %-24s %-20s %4s %5s %6s %-13s %7s %6s\n", "level", "seed", "name", "template",
+                "diff", "teams", "tiles", "result", "time", "moves");
+    std::vector<PlayerBot::Report> reports;
+    if (jobs == 1) {
+        // The game's log would drown the table; it is kept and only warnings are counted.
+        ml::LogCapture log;
+        Game game(settings);
+        for (const Job& j : list) {
+            reports.push_back(game.Play(j));
+            PrintRun(reports.back(), j.seed);
         }
-        ml::Engine::Get().Reset();
+    } else {
+        reports = RunInChildren(settings, list, jobs);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
-    return failures == 0 ? 0 : 1;
+
+    bool passed = true;
+    std::vector<float> medians;
+    if (seeds > 1 || levels.size() > 1) {
+        std::printf("\n");
+        for (int l : levels) {
+            std::vector<const PlayerBot::Report*> runs;
+            for (const PlayerBot::Report& r : reports)
+                if (r.level == l) runs.push_back(&r);
+            float median = 0;
+            passed &= Summarise(runs, median);
+            medians.push_back(median);
+        }
+        // Whether a campaign's levels take longer the further on they are.
+        if (medians.size() >= 20 && !reports.front().watched) {
+            double early = 0, late = 0;
+            for (size_t i = 0; i < 10; ++i) {
+                early += medians[i] / 10;
+                late += medians[medians.size() - 10 + i] / 10;
+            }
+            std::printf("median time, first ten levels %s on average, last ten %s\n",
+                        Clock(static_cast<float>(early)).c_str(), Clock(static_cast<float>(late)).c_str());
+        }
+    } else {
+        for (const PlayerBot::Report& r : reports)
+            passed &= r.watched ? r.result == PlayerBot::Result::Decided : r.result == PlayerBot::Result::Win;
+    }
+    return passed ? 0 : 1;
 }
