@@ -270,20 +270,24 @@ bool SameTurnWhenSnapped(const std::vector<SDL_Vertex>& v) {
 }  // namespace
 
 namespace {
-// Whether two triangles in a row have their corners on just two columns and two rows: SDL
-// may draw such a pair as a rectangle.
-bool MayHoldRectangle(const SDL_Vertex* v, size_t count) {
+// Whether two triangles in a row have their corners on just two columns and two rows (as given,
+// or once truncated to whole pixels): SDL may draw such a pair as a rectangle.
+bool MayHoldRectangle(const SDL_Vertex* v, size_t count, bool truncated) {
+    auto at = [&](size_t i, bool y) {
+        float f = y ? v[i].position.y : v[i].position.x;
+        return truncated ? std::trunc(f) : f;
+    };
     for (size_t t = 0; t + 6 <= count; t += 3) {
-        float xs[2] = {v[t].position.x, v[t].position.x}, ys[2] = {v[t].position.y, v[t].position.y};
+        float xs[2] = {at(t, false), at(t, false)}, ys[2] = {at(t, true), at(t, true)};
         bool two = true;
         for (size_t i = t; two && i < t + 6; ++i) {
-            auto fits = [](float (&vals)[2], float f) {
+            auto fits = [](float(&vals)[2], float f) {
                 if (f == vals[0] || f == vals[1]) return true;
                 if (vals[0] != vals[1]) return false;
                 vals[1] = f;
                 return true;
             };
-            two = fits(xs, v[i].position.x) && fits(ys, v[i].position.y);
+            two = fits(xs, at(i, false)) && fits(ys, at(i, true));
         }
         if (two) return true;
     }
@@ -354,10 +358,12 @@ void SceneRenderer::FlushDisjointBlended() {
     // The piece goes through the scratch texture shifted by whole pixels. SDL truncates each
     // corner to a whole pixel: truncated here first, the corners are whole numbers that every
     // shift keeps exactly, and the piece goes a band of rows at a time. But SDL draws two
-    // triangles that make an axis-aligned rectangle as one rectangle, from unsnapped corners:
+    // triangles that make an axis-aligned rectangle as one rectangle, from unsnapped corners
+    // (and truncated corners could make one where there was none):
     // a piece that may hold such a pair is shifted whole to the corner of its bounds, so that
     // no coordinate turns negative and each truncates as it would unshifted.
-    const bool banded = !MayHoldRectangle(verts_->data(), verts_->size());
+    const bool banded = !MayHoldRectangle(verts_->data(), verts_->size(), false) &&
+                        !MayHoldRectangle(verts_->data(), verts_->size(), true);
     const int shiftX = banded ? area.x : cornerX;
     const int bandRows = banded ? std::min(area.h, kScratchRows) : area.y + area.h - cornerY;
     if (!PrepareScratch(area.x + area.w - shiftX, bandRows)) {
@@ -684,8 +690,8 @@ void SceneRenderer::PlaceLandSprite(LandSprite& entry, const Affine2D& view) con
         entry.outlinePoints.clear();
     entry.exact = entry.fillPoints.empty() && entry.outlinePoints.empty();
     if (!entry.exact)
-        entry.exact = std::fabs(x0) < kExactShift && std::fabs(x1) < kExactShift && std::fabs(y0) < kExactShift &&
-                      std::fabs(y1) < kExactShift;
+        entry.exact = std::fabs(x0) < kExactShift && std::fabs(x1) < kExactShift &&
+                      std::fabs(y0) < kExactShift && std::fabs(y1) < kExactShift;
     if (entry.fillPoints.empty() && entry.outlinePoints.empty()) {
         entry.x0 = entry.y0 = entry.x1 = entry.y1 = 0;
     } else if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {

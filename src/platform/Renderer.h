@@ -143,7 +143,7 @@ private:
     std::vector<SDL_Vertex>* verts_;
     SDL_Texture* batchTexture_ = nullptr;
     bool batchBlended_ = true;
-    size_t queued_ = 0;  // vertices given to SDL since it last drew
+    size_t queued_ = 0;                                // vertices given to SDL since it last drew
     std::vector<Vector2> circleFill_, circleOutline_;  // reused for every circle of a frame
     bool software_ = false;                            // SDL's software renderer: blending is what costs
     SDL_Texture* scratch_ = nullptr;

@@ -221,6 +221,8 @@ TEST_F(FastDrawingTest, ShortcutsDrawThePlainPixelsThroughEveryKindOfChange) {
              panel_->SetAnchors({0.1013f, 0.0377f}, {0.7391f, 0.9819f});
          },
          false},
+        {"the rectangle turned by a hair, its corners in the same pixels",
+         [&] { panel_->gameObject()->transform().SetLocalRotation(0.03f); }, false},
         {"drawing order of two regions swapped",
          [&] { tiles_[1]->gameObject()->transform().SetSiblingIndex(0); }, true},
         {"the camera panned",
