@@ -85,9 +85,9 @@ void PopulationBoxes::Update() {
     Node* node = Node::instance.Get();
     ml::Camera* cam = ml::Camera::main();
     if (!node || !cam) return;
-    // The placement only changes with the view and with which tiles must show: skip the
-    // work (thousands of rectangles on a big map) while neither has changed, but look again
-    // now and then for what the signature does not see (tiles settling their scale).
+    // The placement only changes with the view, with which tiles must show and with where the
+    // tiles are (a tile settles its scale the frame after it starts): skip the work (thousands
+    // of rectangles on a big map) while none of them has changed.
     uint64_t signature = 1469598103934665603ull;
     auto mix = [&](uint64_t v) { signature = (signature ^ v) * 1099511628211ull; };
     auto bits = [](float f) {
@@ -99,11 +99,12 @@ void PopulationBoxes::Update() {
     mix(bits(at.x)), mix(bits(at.y)), mix(bits(cam->orthographicSize));
     mix(uint64_t(ml::Screen::width)), mix(uint64_t(ml::Screen::height));
     for (const ml::Handle<Tile>& h : node->MapTiles())
-        if (const Tile* t = h.Get())
+        if (const Tile* t = h.Get()) {
             mix((t->selected ? 1u : 0u) | (t->highlighted ? 2u : 0u) | (t->isEnabled ? 4u : 0u));
-    if (signature == signature_ && ++framesSincePlaced_ < kRefreshFrames) return;
+            mix(t->transform()->GetWorldVersion());
+        }
+    if (signature == signature_) return;
     signature_ = signature;
-    framesSincePlaced_ = 0;
     struct Entry {
         Tile* tile;
         ml::Canvas* canvas;

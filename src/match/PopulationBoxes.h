@@ -39,7 +39,5 @@ public:
 private:
     std::unordered_map<const Tile*, bool> shown_;
     std::unordered_map<const Tile*, ml::Vector3> authoredScale_;  // each display's scale as made
-    static constexpr int kRefreshFrames = 30;
-    uint64_t signature_ = 0;  // of the view and the tiles' flags at the last placement
-    int framesSincePlaced_ = 0;
+    uint64_t signature_ = 0;  // of the view and the tiles' flags and places at the last placement
 };
