@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "maps/MapManager.h"
 #include "match/Node.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
@@ -225,30 +227,47 @@ int main(int argc, char** argv) {
     Warm(3);
     rows.push_back(Measure("US Counties at start (2:5)", 60));
 
-    // Let the battle get going without drawing, at eight times the speed, until the number of
-    // units in flight has stopped growing for a while; then draw there at the normal speed.
-    backend->draw = false;
-    ml::Time::timeScale = 8;
-    size_t peak = 0;
-    int peakFrame = 0;
-    for (int f = 0; f < 60 * 240 && f < peakFrame + 60 * 4; ++f) {
-        engine.Tick(kStep);
-        if (Units() > peak) peak = Units(), peakFrame = f;
+    // The shipped battle at its peak, then the heavier twelve-team battle over every county that
+    // it was before its rebalancing (bench/data/CountiesAtWarSpread.json, ~1,100 units).
+    std::vector<std::string> peakNotes;
+    auto atPeak = [&](const std::string& name) {
+        // Let the battle get going without drawing, at eight times the speed, until the number
+        // of units in flight has stopped growing for a while; then draw there at normal speed.
+        backend->draw = false;
+        ml::Time::timeScale = 8;
+        size_t peak = 0;
+        int peakFrame = 0;
+        for (int f = 0; f < 60 * 240 && f < peakFrame + 60 * 4; ++f) {
+            engine.Tick(kStep);
+            if (Units() > peak) peak = Units(), peakFrame = f;
+        }
+        ml::Time::timeScale = 1;
+        backend->draw = true;
+        Warm(5);
+        size_t unitsBefore = Units();
+        rows.push_back(Measure(name, battleFrames));
+        char note[160];
+        std::snprintf(note, sizeof note, "%s: %zu to %zu units in flight (peak %zu after %d frames at 8x)",
+                      name.c_str(), unitsBefore, Units(), peak, peakFrame);
+        peakNotes.push_back(note);
+    };
+    atPeak("Counties at War, peak");
+    if (std::optional<std::string> spread =
+            ml::Files::ReadAll(MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json", 64 << 20)) {
+        auto& battles = MapManager::systemMaps[2];
+        battles.push_back(*spread);
+        ml::Random::InitState(7);
+        GameScenes::BootToMatch(2, int(battles.size()) - 1);
+        Warm(3);
+        atPeak("12 teams on every county, peak");
+        battles.pop_back();
     }
-    ml::Time::timeScale = 1;
-    backend->draw = true;
-    Warm(5);
-    size_t unitsBefore = Units();
-    Row battle = Measure("Counties at War, peak", battleFrames);
-    size_t unitsAfter = Units();
-    rows.push_back(battle);
 
     std::printf("\n");
     empty.Print("empty frame (reference)", "ms");
     double reference = empty.Median();
     for (const Row& row : rows) Report(row, reference);
-    std::printf("  %-28s %zu to %zu units in flight (peak %zu after %d frames at 8x)\n", "", unitsBefore,
-                unitsAfter, peak, peakFrame);
+    for (const std::string& note : peakNotes) std::printf("  %s\n", note.c_str());
     campaignMedians.Print("campaign maps, medians", "ms");
     std::printf("  %-28s slowest %s: %.3f ms, %.1fx the empty frame\n", "", slowestName.c_str(), slowest,
                 slowest / reference);
