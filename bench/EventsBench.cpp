@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchBattles.h"
 #include "BenchStats.h"
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
@@ -29,24 +30,6 @@
 #include "simulation/Tile.h"
 
 namespace {
-
-// A watched battle: `teams` computer teams dealt over the layout's tiles, one in every
-// `spacing` tiles, the rest neutral.
-std::string Battle(const std::string& templateName, int teams, int spacing) {
-    ml::GameObject* t = MapTemplates::Find(templateName);
-    MapData d = MapData::Empty();
-    d.templateName = templateName;
-    d.playerTeam = "Spectator";
-    d.aiDifficulty = 8;
-    int i = 0;
-    for (ml::Transform* child : t->transform().Children()) {
-        if (!child->GetGameObject()->GetComponent<Tile>()) continue;
-        int team = i % spacing == 0 ? 1 + (i / spacing) % teams : 0;
-        d.tiles.emplace_back(true, team, child->GetGameObject()->name, team ? 30 : 8, 40);
-        ++i;
-    }
-    return d.ToText();
-}
 
 bool Play(const std::string& doc) {
     MapManager::systemMaps[2] = {doc};
@@ -99,7 +82,7 @@ int main(int argc, char** argv) {
     ml::Input::SimulatePointerMove(rest);
 
     // 1. game seconds per wall second
-    const std::string usa = Battle("USA", 5, 9);
+    const std::string usa = bench::WatchedBattle("USA", 5, 9);
     std::printf("watched battle on USA, 5 teams, pointer resting over the map\n");
     // A fresh battle each run: at 8x from the start to its end, at 1x its first minute.
     for (float scale : {8.f, 1.f}) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBattles.h"
 #include "BenchStats.h"
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
@@ -44,24 +45,6 @@ bench::Samples Of(const std::vector<double>& values, size_t n, double k = 1) {
     bench::Samples s;
     for (size_t i = 0; i < n && i < values.size(); ++i) s.Add(values[i] * k);
     return s;
-}
-
-// A watched battle: `teams` computer teams dealt over the layout's tiles, one in every
-// `spacing` tiles, the rest neutral.
-std::string Battle(const std::string& templateName, int teams, int spacing) {
-    ml::GameObject* t = MapTemplates::Find(templateName);
-    MapData d = MapData::Empty();
-    d.templateName = templateName;
-    d.playerTeam = "Spectator";
-    d.aiDifficulty = 8;
-    int i = 0;
-    for (ml::Transform* child : t->transform().Children()) {
-        if (!child->GetGameObject()->GetComponent<Tile>()) continue;
-        int team = i % spacing == 0 ? 1 + (i / spacing) % teams : 0;
-        d.tiles.emplace_back(true, team, child->GetGameObject()->name, team ? 30 : 8, 40);
-        ++i;
-    }
-    return d.ToText();
 }
 
 // The catalogue's index of the built-in watched battle named `mapName`, or -1.
@@ -216,7 +199,7 @@ void CountiesAtWar() {
 }
 
 void UsaBattles() {
-    const std::string doc = Battle("USA", 5, 9);
+    const std::string doc = bench::WatchedBattle("USA", 5, 9);
     bench::Samples rate;
     double gameTotal = 0, wallTotal = 0;
     int unfinished = 0;
@@ -251,7 +234,7 @@ void UsaBattles() {
 void Placing() {
     std::printf("placing a map: scene load, document, layout copy, neighbours (ms)\n");
     for (const std::string& name : {std::string("USA"), std::string("US Counties")}) {
-        const std::string doc = Battle(name, 4, 5);
+        const std::string doc = bench::WatchedBattle(name, 4, 5);
         const int reps = name == "USA" ? 20 : 5;
         std::vector<double> warm, cold;
         for (int r = 0; r < reps; ++r) {

@@ -54,6 +54,7 @@ int main(int, char**) {
 #include <string>
 #include <vector>
 
+#include "BenchBattles.h"
 #include "BenchStats.h"
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
@@ -118,21 +119,6 @@ std::string SelfDirectory() {
     return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-// A watched battle document on `layout`: a few computer teams spread over the tiles.
-std::string Battle(ml::GameObject* layout) {
-    MapData d = MapData::Empty();
-    d.templateName = layout->name;
-    d.playerTeam = "Spectator";
-    int i = 0;
-    for (ml::Transform* child : layout->transform().Children()) {
-        if (!child->GetGameObject()->GetComponent<Tile>()) continue;
-        const int team = i % 40 == 0 ? 1 + (i / 40) % 8 : 0;
-        d.tiles.emplace_back(true, team, child->GetGameObject()->name, team ? 30 : 8, 40);
-        ++i;
-    }
-    return d.ToText();
-}
-
 // The catalogue's costs, each from a cold catalogue: the names (level select, map checks), the
 // playable names (the editor's list), and reading every layout, as the game once did at start.
 void MeasureCatalogue() {
@@ -161,7 +147,7 @@ void MeasureMatchStart(const std::string& layoutName) {
         std::printf("no layout %s\n", layoutName.c_str());
         return;
     }
-    const std::string doc = Battle(layout);
+    const std::string doc = bench::WatchedBattle(layoutName, 8, 40, MapData::Empty().aiDifficulty);
     bench::Samples load, place;
     for (int r = 0; r < 5; ++r) {
         // From the level select, as a player starts a match (leaving the last match is not
