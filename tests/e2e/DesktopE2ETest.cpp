@@ -8,6 +8,7 @@
 #include "platform/ui/InputField.h"
 #include "playerdata/PrefKeys.h"
 #include "support/AppFixture.h"
+#include "support/OffscreenBackend.h"
 
 class DesktopE2ETest : public AppTest {
 protected:
@@ -20,11 +21,7 @@ protected:
     void Restart() {
         ml::Engine::Get().Reset();
         MyPlayerPrefs::instance = nullptr;
-        ml::SdlBackendOptions options;
-        options.width = W;
-        options.height = H;
-        options.hidden = true;
-        auto backend = ml::SdlBackend::Create(options);
+        auto backend = OffscreenBackend(W, H, /*audio=*/true);
         ASSERT_TRUE(backend);
         sdl_ = backend.get();
         ml::Engine::Get().SetBackend(std::move(backend));

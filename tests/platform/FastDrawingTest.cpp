@@ -22,6 +22,7 @@
 #include "platform/SpriteRenderer.h"
 #include "platform/sdl/SdlBackend.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenBackend.h"
 
 using namespace ml;
 
@@ -33,13 +34,7 @@ class FastDrawingTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        SdlBackendOptions options;
-        options.width = W;
-        options.height = H;
-        options.hidden = true;
-        options.audio = false;
-        auto backend = SdlBackend::Create(options);
+        auto backend = OffscreenBackend(W, H);
         if (!backend) GTEST_SKIP() << "the offscreen video driver cannot start";
         sdl_ = backend.get();
         Engine::Get().SetBackend(std::move(backend));

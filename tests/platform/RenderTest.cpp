@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 #include "platform/sdl/SdlBackend.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenBackend.h"
 #include "support/TempDataDir.h"
 
 using namespace ml;
@@ -94,13 +95,7 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        SdlBackendOptions options;
-        options.width = W;
-        options.height = H;
-        options.hidden = true;
-        options.audio = false;
-        auto backend = SdlBackend::Create(options);
+        auto backend = OffscreenBackend(W, H);
         if (!backend) GTEST_SKIP() << "the offscreen video driver cannot start";
         Engine::Get().SetBackend(std::move(backend));
         auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();

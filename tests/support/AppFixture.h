@@ -22,6 +22,7 @@
 #include "scenes/GameScenes.h"
 #include "simulation/Tile.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenBackend.h"
 #include "support/TempDataDir.h"
 
 // The whole game on SDL's offscreen driver with a fresh data folder: tests push real SDL
@@ -32,15 +33,10 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         data_ = std::make_unique<TempDataDir>();
         MyPlayerPrefs::instance = nullptr;
-        ml::SdlBackendOptions options;
-        options.width = W;
-        options.height = H;
-        options.hidden = true;
-        auto backend = ml::SdlBackend::Create(options);
+        auto backend = OffscreenBackend(W, H, /*audio=*/true);
         if (!backend) GTEST_SKIP() << "the offscreen video driver cannot start";
         sdl_ = backend.get();
         ml::Engine::Get().SetBackend(std::move(backend));

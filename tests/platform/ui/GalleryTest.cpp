@@ -21,6 +21,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UIFactory.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenBackend.h"
 
 using namespace ml;
 using ui::Theme;
@@ -147,13 +148,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         EventSystem::Reset();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        SdlBackendOptions options;
-        options.width = GetParam().first;
-        options.height = GetParam().second;
-        options.hidden = true;
-        options.audio = false;
-        auto backend = SdlBackend::Create(options);
+        auto backend = OffscreenBackend(GetParam().first, GetParam().second);
         if (!backend) GTEST_SKIP() << "the offscreen video driver cannot start";
         Engine::Get().SetBackend(std::move(backend));
         GameObject::Create("Camera")->AddComponent<Camera>()->backgroundColor = Theme::Current().background;
