@@ -205,6 +205,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
 SceneRenderer::~SceneRenderer() {
     if (land_.texture) SDL_DestroyTexture(land_.texture);
     if (scratch_) SDL_DestroyTexture(scratch_);
+    if (probeTarget_) SDL_DestroyTexture(probeTarget_);
+    if (probeScratch_) SDL_DestroyTexture(probeScratch_);
     for (auto& [k, t] : images_)
         if (t) SDL_DestroyTexture(t);
     Text::ReleaseTextures();
@@ -270,6 +272,16 @@ bool SameTurnWhenSnapped(const std::vector<SDL_Vertex>& v) {
 }  // namespace
 
 namespace {
+// The format SDL itself fills a blended triangle into: the screen's own when it has alpha, else
+// 32-bit ARGB.
+Uint32 ScratchFormat(SDL_Renderer* renderer) {
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer))
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window))
+            if (surface->format->Amask) format = surface->format->format;
+    return format;
+}
+
 // Whether two triangles in a row have their corners on just two columns and two rows (as given,
 // or once truncated to whole pixels): SDL may draw such a pair as a rectangle.
 bool MayHoldRectangle(const SDL_Vertex* v, size_t count, bool truncated) {
@@ -303,13 +315,8 @@ bool SceneRenderer::PrepareScratch(int width, int height) {
     auto step = [](int v) { return (v + kScratchStep - 1) / kScratchStep * kScratchStep; };
     scratchWidth_ = std::max(step(width), scratchWidth_);
     scratchHeight_ = std::max(step(height), scratchHeight_);
-    // The format SDL itself fills a blended triangle into: the target's own when it has
-    // alpha, else 32-bit ARGB.
-    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-    if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
-        if (SDL_Surface* surface = SDL_GetWindowSurface(window))
-            if (surface->format->Amask) format = surface->format->format;
-    scratch_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, scratchWidth_, scratchHeight_);
+    scratch_ = SDL_CreateTexture(renderer_, ScratchFormat(renderer_), SDL_TEXTUREACCESS_TARGET, scratchWidth_,
+                                 scratchHeight_);
     if (!scratch_) {
         scratchWidth_ = scratchHeight_ = 0;
         return false;
@@ -355,6 +362,7 @@ void SceneRenderer::FlushDisjointBlended() {
         verts_->clear();
         return;
     }
+    if (!target && DrawOverFlat(area, clipped ? &clip : nullptr)) return;
     // The piece goes through the scratch texture shifted by whole pixels. SDL truncates each
     // corner to a whole pixel: truncated here first, the corners are whole numbers that every
     // shift keeps exactly, and the piece goes a band of rows at a time. But SDL draws two
@@ -392,6 +400,7 @@ void SceneRenderer::FlushDisjointBlended() {
         SDL_RenderCopy(renderer_, scratch_, &local, &band);
     }
     verts_->clear();
+    if (!target) ForgetUnder(area);
 }
 
 void SceneRenderer::PushPoints(const std::vector<Vector2>& points, uint32_t rgba, float dx, float dy) {
@@ -412,6 +421,7 @@ void SceneRenderer::Begin(SDL_Texture* texture, bool blended) {
 
 void SceneRenderer::Flush() {
     if (verts_->empty()) return;
+    if (!flat_.Empty()) ForgetUnder(verts_->data(), verts_->size());
     // Untextured triangles blend by the draw mode. On the software renderer a blended triangle
     // is filled into a scratch surface and blended over, an opaque one is written in place:
     // the same pixels for full alpha, at a fraction of the cost.
@@ -609,12 +619,15 @@ void SceneRenderer::DrawFrame() {
     CollectWorld(world);
     lastWorldSize_ = world.size();
     landStats_ = {};
+    flat_.Clear();
     size_t first = 0;  // world items already on screen through the land cache
     if (cameraOn && cacheLand_ && fast_) first = DrawLand(world, CameraMatrix(cam), Pack(bg));
     if (first == 0) {
         SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(renderer_);
     }
+    SDL_Rect landOnScreen{land_.x, land_.y, land_.w, land_.h};
+    StartFlat(Pack(bg), first ? &landOnScreen : nullptr);
     if (cameraOn) {
         Affine2D view = CameraMatrix(cam);
         for (size_t i = first; i < world.size(); ++i) {
@@ -634,7 +647,210 @@ void SceneRenderer::DrawFrame() {
     }
     Flush();
     SDL_RenderSetClipRect(renderer_, nullptr);
+    flat_.Clear();
     Text::EndFrame();
+}
+
+// ---------------------------------------------------------------- flat colours on the screen
+
+namespace {
+
+// Pixels a blended probe holds: more than a row of any width SDL's blitters work in, and odd, so
+// that a blitter's leftover pixels are among them.
+constexpr int kProbeWidth = 67;
+// Pairs of colours remembered; a screen has a handful.
+constexpr size_t kMostBlends = 64;
+
+FlatRegions::Box BoxOf(const SDL_Rect& r) {
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+FlatRegions::Box Intersect(const FlatRegions::Box& a, const FlatRegions::Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+long long Area(const FlatRegions::Box& b) {
+    return (long long)(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+bool SameColour(SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+}  // namespace
+
+void SceneRenderer::StartFlat(uint32_t background, const SDL_Rect* land) {
+    flat_.Clear();
+    if (!software_ || !fast_ || SDL_GetRenderTarget(renderer_)) return;
+    // Only where the renderer draws in the screen's own pixels.
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalW, &logicalH);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer_, &viewport);
+    if (scaleX != 1 || scaleY != 1 || logicalW || logicalH || viewport.x || viewport.y ||
+        viewport.w != width || viewport.h != height)
+        return;
+    flat_.Add({0, 0, width, height}, background);
+    if (land) flat_.Forget(BoxOf(*land));
+}
+
+void SceneRenderer::ForgetUnder(const SDL_Vertex* v, size_t count) {
+    if (flat_.Empty() || count == 0 || SDL_GetRenderTarget(renderer_)) return;
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (size_t i = 0; i < count; ++i) {
+        x0 = std::min(x0, v[i].position.x), x1 = std::max(x1, v[i].position.x);
+        y0 = std::min(y0, v[i].position.y), y1 = std::max(y1, v[i].position.y);
+    }
+    if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
+          std::fabs(y1) < kExactShift)) {
+        flat_.Clear();  // too far out (or not a number) to say where it lands
+        return;
+    }
+    // A pixel or two of margin: SDL snaps the corners to its own grid.
+    flat_.Forget({int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2,
+                  int(std::ceil(y1)) + 2});
+}
+
+void SceneRenderer::ForgetUnder(const SDL_Rect& drawn) {
+    if (flat_.Empty() || SDL_GetRenderTarget(renderer_)) return;
+    flat_.Forget({drawn.x - 1, drawn.y - 1, drawn.x + drawn.w + 1, drawn.y + drawn.h + 1});
+}
+
+void SceneRenderer::NoteShapeInside(const Rect& r, float radius, const Affine2D& m) {
+    shapeInside_.count = 0;
+    // Only a shape kept upright and unsheared is known by its boxes.
+    if (m.b != 0 || m.c != 0) return;
+    radius = std::clamp(radius, 0.f, std::min(r.width, r.height) / 2);
+    const Rect arms[2] = {{r.x + radius, r.y, r.width - 2 * radius, r.height},
+                          {r.x, r.y + radius, r.width, r.height - 2 * radius}};
+    for (const Rect& arm : arms) {
+        SDL_FPoint a = ToSdlPoint(m.Apply({arm.x, arm.y})), b = ToSdlPoint(m.Apply({arm.xMax(), arm.yMax()}));
+        float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+        if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
+              std::fabs(y1) < kExactShift))
+            return;
+        // SDL fills the pixels whose centres lie in the shape once its corners are snapped to
+        // whole pixels, which moves an edge by less than one: two pixels in from every edge are
+        // filled whichever way the snapping goes.
+        FlatRegions::Box box{int(std::ceil(x0)) + 2, int(std::ceil(y0)) + 2, int(std::floor(x1)) - 2,
+                             int(std::floor(y1)) - 2};
+        if (!box.Empty()) shapeInside_.boxes[shapeInside_.count++] = box;
+    }
+}
+
+bool SceneRenderer::DrawOverFlat(const SDL_Rect& area, const SDL_Rect* clip) {
+    uint32_t under = 0;
+    if (flat_.Empty() || verts_->empty() || !flat_.ColourOf(BoxOf(area), under)) return false;
+    const SDL_Color colour = verts_->front().color;
+    for (const SDL_Vertex& v : *verts_)
+        if (!SameColour(v.color, colour)) return false;
+    uint32_t over = 0;
+    if (!BlendedOver(under, Pack(colour), over)) return false;
+    // Every pixel the piece covers turns from `under` into `over`; the rest of the area stays.
+    // The clip keeps the writes inside the area, as the scratch texture's copy would.
+    const SDL_Color k = Unpack(over);
+    for (SDL_Vertex& v : *verts_) v.color = k;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    const FlatRegions::Box whole = BoxOf(area);
+    FlatRegions::Box inside{0, 0, 0, 0};  // the biggest box the shape surely fills
+    for (int i = 0; i < shapeInside_.count; ++i) {
+        FlatRegions::Box b = Intersect(shapeInside_.boxes[i], whole);
+        if (!b.Empty() && (inside.Empty() || Area(b) > Area(inside))) inside = b;
+    }
+    if (inside.Empty()) {
+        DrawClipped(whole);
+    } else {
+        // The box is filled as a rectangle, which costs SDL a fraction of testing its pixels
+        // against the triangles; the triangles then draw the rim around it.
+        SDL_Rect fill{inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0};
+        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
+        SDL_RenderFillRect(renderer_, &fill);
+        DrawClipped({whole.x0, whole.y0, whole.x1, inside.y0});
+        DrawClipped({whole.x0, inside.y1, whole.x1, whole.y1});
+        DrawClipped({whole.x0, inside.y0, inside.x0, inside.y1});
+        DrawClipped({inside.x1, inside.y0, whole.x1, inside.y1});
+    }
+    SDL_RenderSetClipRect(renderer_, clip);
+    verts_->clear();
+    flat_.Forget(whole);
+    for (int i = 0; i < shapeInside_.count; ++i) flat_.Add(Intersect(shapeInside_.boxes[i], whole), over);
+    return true;
+}
+
+void SceneRenderer::DrawClipped(const FlatRegions::Box& box) {
+    if (box.Empty()) return;
+    SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+    SDL_RenderSetClipRect(renderer_, &r);
+    SubmitUntextured(verts_->data(), verts_->size(), kBandedFanTriangleBox);
+}
+
+bool SceneRenderer::BlendedOver(uint32_t under, uint32_t colour, uint32_t& result) {
+    for (const Blend& b : blends_)
+        if (b.under == under && b.colour == colour) {
+            result = b.result;
+            return b.exact;
+        }
+    Blend b{under, colour, 0, false};
+    b.exact = ProbeBlend(under, colour, b.result);
+    if (blends_.size() >= kMostBlends) blends_.clear();
+    blends_.push_back(b);
+    result = b.result;
+    return b.exact;
+}
+
+bool SceneRenderer::ProbeBlend(uint32_t under, uint32_t colour, uint32_t& result) {
+    // A row of the screen's format filled with `under`, and a scratch row of `colour` blended
+    // over it as the scratch texture is; the answer is read back, and must also be what
+    // writing it unblended leaves.
+    if (!probeTarget_) {
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window)) format = surface->format->format;
+        probeTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kProbeWidth, 1);
+        probeScratch_ =
+            SDL_CreateTexture(renderer_, ScratchFormat(renderer_), SDL_TEXTUREACCESS_TARGET, kProbeWidth, 1);
+        if (probeTarget_) SDL_SetTextureBlendMode(probeTarget_, SDL_BLENDMODE_NONE);
+        if (probeScratch_) SDL_SetTextureBlendMode(probeScratch_, SDL_BLENDMODE_BLEND);
+    }
+    if (!probeTarget_ || !probeScratch_) return false;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_Rect clip;
+    bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    if (clipped) SDL_RenderGetClipRect(renderer_, &clip);
+    auto fill = [&](SDL_Texture* texture, uint32_t rgba) {
+        SDL_Color c = Unpack(rgba);
+        SDL_SetRenderTarget(renderer_, texture);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(renderer_, nullptr);
+    };
+    Uint32 row[kProbeWidth];
+    const SDL_Rect all{0, 0, kProbeWidth, 1};
+    auto read = [&] {
+        return SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, row, int(sizeof row)) == 0 &&
+               std::all_of(row, row + kProbeWidth, [&](Uint32 p) { return p == row[0]; });
+    };
+    fill(probeTarget_, under);
+    fill(probeScratch_, colour);
+    SDL_SetRenderTarget(renderer_, probeTarget_);
+    SDL_RenderCopy(renderer_, probeScratch_, nullptr, nullptr);
+    bool exact = read();
+    const Uint32 blended = row[0];
+    result = uint32_t((blended >> 16) & 0xff) << 24 | uint32_t((blended >> 8) & 0xff) << 16 |
+             uint32_t(blended & 0xff) << 8 | (blended >> 24);
+    if (exact) {
+        fill(probeTarget_, result);
+        exact = read() && row[0] == blended;
+    }
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    return exact;
 }
 
 // ---------------------------------------------------------------- the cached land
@@ -1034,7 +1250,9 @@ void SceneRenderer::DrawImage(const Image* image, const RectTransform* rt, const
     SDL_Color c = ToSdl(image->color);
     if (c.a == 0) return;
     if (!tex) {  // a plain shape: a fan or pie of one convex outline, so its triangles are disjoint
+        if (!flat_.Empty() && image->fillMethod == Image::FillMethod::None) NoteShapeInside(r, image->cornerRadius, m);
         PushTriangles(tris, m, image->color, true);
+        shapeInside_.count = 0;
         return;
     }
     Begin(tex);
@@ -1085,6 +1303,7 @@ void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const
             SDL_FRect dst{std::round(x0 + run.x), std::round(float(Screen::height) - baseline - fromTop),
                           float(w), float(h)};
             SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+            if (!flat_.Empty()) ForgetUnder(SDL_Rect{int(dst.x), int(dst.y), w, h});
         }
         y -= line.ascent + line.descent;
     }

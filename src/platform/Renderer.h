@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FlatRegions.h"
 #include "platform/Math.h"
 #include "platform/Transform.h"
 
@@ -38,6 +39,11 @@ class SpriteRenderer;
 // that texture is copied to the screen; only the regions of sprites whose colour, mesh, place or
 // presence changed are drawn again, and all of it when the camera or the screen size changes.
 // The pictures are the same as drawing everything every frame, pixel for pixel.
+//
+// On the screen, the renderer also keeps track through the frame of where the pixels are one
+// known flat colour (the cleared background, the inside of a panel drawn over it): a
+// translucent flat shape lying wholly in such a place is written unblended with the colour
+// blending gives there, which SDL itself computes once for each pair of colours.
 class SceneRenderer {
 public:
     explicit SceneRenderer(SDL_Renderer* renderer);
@@ -134,6 +140,25 @@ private:
     SDL_Texture* LoadImage(const std::string& path);
     Affine2D CanvasToScreen(const Canvas* canvas) const;
 
+    // Flat colours on the screen through the frame (see the class comment).
+    // What is known once the screen is cleared and the land copied onto it (`land`: the part
+    // the cached land covers, or null).
+    void StartFlat(uint32_t background, const SDL_Rect* land);
+    // Forgets what the triangles (or the rectangle) drawn on the screen may cover.
+    void ForgetUnder(const SDL_Vertex* vertices, size_t count);
+    void ForgetUnder(const SDL_Rect& drawn);
+    // Notes the pixels a flat image's shape surely covers (the arms of a rounded rectangle),
+    // for the one-piece blend of its triangles that follows.
+    void NoteShapeInside(const Rect& r, float radius, const Affine2D& m);
+    // The batch (one translucent colour, blended as one piece over `area`) written unblended
+    // when `area` lies in one known colour; false when it does not, nothing drawn.
+    bool DrawOverFlat(const SDL_Rect& area, const SDL_Rect* clip);
+    void DrawClipped(const FlatRegions::Box& box);  // the batch's triangles, inside `box`
+    // What blending `colour` over a pixel of `under` gives on the screen, as SDL blends the
+    // scratch texture; false when SDL's answer would not be the same for every pixel.
+    bool BlendedOver(uint32_t under, uint32_t colour, uint32_t& result);
+    bool ProbeBlend(uint32_t under, uint32_t colour, uint32_t& result);
+
     struct ClipRect {
         int x, y, w, h;
     };
@@ -154,6 +179,18 @@ private:
     Land land_;
     LandStats landStats_;
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
+    FlatRegions flat_;             // of the screen, this frame
+    struct ShapeInside {
+        FlatRegions::Box boxes[2];
+        int count = 0;
+    } shapeInside_;  // of the image being drawn
+    struct Blend {
+        uint32_t under, colour, result;
+        bool exact;
+    };
+    std::vector<Blend> blends_;  // what SDL answered for each pair of colours
+    SDL_Texture* probeTarget_ = nullptr;
+    SDL_Texture* probeScratch_ = nullptr;
     std::unordered_map<std::string, SDL_Texture*> images_;
 };
 
