@@ -11,6 +11,7 @@
 // marchlands-image-diff.
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -168,7 +169,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ConfigureGamePlatform();
-    auto dir = std::filesystem::temp_directory_path() / "marchlands-render-bench-data";
+    // A data folder of this run's own: two runs at once would otherwise see each other's lock.
+    auto dir = std::filesystem::temp_directory_path() /
+               ("marchlands-render-bench-data-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     setenv("MARCHLANDS_DATA_DIR", dir.c_str(), 1);
     ml::Log::BeginCapture();  // the scenes' log lines are not the point here

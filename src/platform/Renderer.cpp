@@ -207,6 +207,8 @@ SceneRenderer::~SceneRenderer() {
     if (scratch_) SDL_DestroyTexture(scratch_);
     if (probeTarget_) SDL_DestroyTexture(probeTarget_);
     if (probeScratch_) SDL_DestroyTexture(probeScratch_);
+    for (Picture& p : pictures_)
+        if (p.pixels) SDL_DestroyTexture(p.pixels);
     for (auto& [k, t] : images_)
         if (t) SDL_DestroyTexture(t);
     Text::ReleaseTextures();
@@ -648,6 +650,7 @@ void SceneRenderer::DrawFrame() {
     Flush();
     SDL_RenderSetClipRect(renderer_, nullptr);
     flat_.Clear();
+    KeepUsedPictures();
     Text::EndFrame();
 }
 
@@ -660,6 +663,8 @@ namespace {
 constexpr int kProbeWidth = 67;
 // Pairs of colours remembered; a screen has a handful.
 constexpr size_t kMostBlends = 64;
+// Pixels of pictures kept as drawn over their flat colour (a screen's logo is a hundred thousand).
+constexpr long long kMostPicturePixels = 1 << 17;
 
 FlatRegions::Box BoxOf(const SDL_Rect& r) {
     return {r.x, r.y, r.x + r.w, r.y + r.h};
@@ -787,6 +792,97 @@ void SceneRenderer::DrawClipped(const FlatRegions::Box& box) {
     SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
     SDL_RenderSetClipRect(renderer_, &r);
     SubmitUntextured(verts_->data(), verts_->size(), kBandedFanTriangleBox);
+}
+
+bool SceneRenderer::DrawPictureOverFlat(SDL_Texture* source) {
+    if (SDL_GetRenderTarget(renderer_)) return false;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const SDL_Vertex& v : *verts_) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
+          std::fabs(y1) < kExactShift))
+        return false;
+    // Every pixel the picture can reach, within the screen and the clip in force.
+    FlatRegions::Box box{int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2,
+                         int(std::ceil(y1)) + 2};
+    box = Intersect(box, {0, 0, width, height});
+    SDL_Rect clip;
+    bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    if (clipped) {
+        SDL_RenderGetClipRect(renderer_, &clip);
+        box = Intersect(box, BoxOf(clip));
+    }
+    uint32_t under = 0;
+    if (box.Empty() || !flat_.ColourOf(box, under)) return false;
+    const SDL_Rect area{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+    auto same = [&](const Picture& p) {
+        return p.source == source && p.under == under && p.area.x0 == box.x0 && p.area.y0 == box.y0 &&
+               p.area.x1 == box.x1 && p.area.y1 == box.y1 && p.vertices.size() == verts_->size() &&
+               std::equal(p.vertices.begin(), p.vertices.end(), verts_->begin(),
+                          [](const SDL_Vertex& a, const SDL_Vertex& b) {
+                              return a.position.x == b.position.x && a.position.y == b.position.y &&
+                                     SameColour(a.color, b.color) && a.tex_coord.x == b.tex_coord.x &&
+                                     a.tex_coord.y == b.tex_coord.y;
+                          });
+    };
+    auto it = std::find_if(pictures_.begin(), pictures_.end(), same);
+    if (it != pictures_.end() && it->pixels) {
+        // SDL's own pixels from a frame that drew the same picture over the same colour.
+        verts_->clear();
+        SDL_Rect from{0, 0, area.w, area.h};
+        SDL_RenderCopy(renderer_, it->pixels, &from, &area);
+    } else {
+        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_RenderGeometry(renderer_, source, verts_->data(), int(verts_->size()), nullptr, 0);
+        SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+        if (it == pictures_.end()) {
+            // Seen once: kept only by its description. A picture that changes every frame is
+            // never copied back.
+            pictures_.push_back({source, under, box, *verts_, nullptr});
+            it = pictures_.end() - 1;
+        } else {
+            it->pixels = CapturePicture(area);
+        }
+        verts_->clear();
+    }
+    it->used = true;
+    flat_.Forget(box);
+    return true;
+}
+
+SDL_Texture* SceneRenderer::CapturePicture(const SDL_Rect& area) {
+    long long held = 0;
+    for (const Picture& p : pictures_)
+        if (p.pixels) held += Area(p.area);
+    if (held + (long long)area.w * area.h > kMostPicturePixels) return nullptr;
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) format = surface->format->format;
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+    if (!texture) return nullptr;
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool read = SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0 &&
+                SDL_RenderReadPixels(renderer_, &area, format, pixels, pitch) == 0;
+    if (pixels) SDL_UnlockTexture(texture);
+    if (!read) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    return texture;
+}
+
+void SceneRenderer::KeepUsedPictures() {
+    for (Picture& p : pictures_)
+        if (!p.used && p.pixels) SDL_DestroyTexture(p.pixels);
+    pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), [](const Picture& p) { return !p.used; }),
+                    pictures_.end());
+    for (Picture& p : pictures_) p.used = false;
 }
 
 bool SceneRenderer::BlendedOver(uint32_t under, uint32_t colour, uint32_t& result) {
@@ -1256,10 +1352,12 @@ void SceneRenderer::DrawImage(const Image* image, const RectTransform* rt, const
         return;
     }
     Begin(tex);
+    const size_t first = verts_->size();
     for (const Vector2& p : tris) {
         SDL_FPoint uv{(p.x - r.x) / r.width, 1 - (p.y - r.y) / r.height};
         verts_->push_back({ToSdlPoint(m.Apply(p)), c, uv});
     }
+    if (!flat_.Empty() && first == 0) DrawPictureOverFlat(tex);
 }
 
 void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const Affine2D& m) {

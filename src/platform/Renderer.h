@@ -157,6 +157,14 @@ private:
     // What blending `colour` over a pixel of `under` gives on the screen, as SDL blends the
     // scratch texture; false when SDL's answer would not be the same for every pixel.
     bool BlendedOver(uint32_t under, uint32_t colour, uint32_t& result);
+    // The batch (one picture, alone in it) drawn at once when all it can reach is one known
+    // colour: from a copy of SDL's pixels when the same picture was drawn over the same colour
+    // in the last frame, else by SDL, and copied back the second time it is seen. False when
+    // not over one known colour, the batch left as it was.
+    bool DrawPictureOverFlat(SDL_Texture* source);
+    SDL_Texture* CapturePicture(const SDL_Rect& area);  // a copy of the screen there
+    // At the end of a frame: the pictures not drawn in it are let go.
+    void KeepUsedPictures();
     bool ProbeBlend(uint32_t under, uint32_t colour, uint32_t& result);
 
     struct ClipRect {
@@ -189,6 +197,15 @@ private:
         bool exact;
     };
     std::vector<Blend> blends_;  // what SDL answered for each pair of colours
+    struct Picture {
+        SDL_Texture* source;
+        uint32_t under;
+        FlatRegions::Box area;  // on the screen, all of it `under` before the picture
+        std::vector<SDL_Vertex> vertices;
+        SDL_Texture* pixels;  // what SDL drew there, once the picture was seen twice
+        bool used = true;     // this frame
+    };
+    std::vector<Picture> pictures_;
     SDL_Texture* probeTarget_ = nullptr;
     SDL_Texture* probeScratch_ = nullptr;
     std::unordered_map<std::string, SDL_Texture*> images_;
