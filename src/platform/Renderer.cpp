@@ -686,6 +686,7 @@ bool SameColour(SDL_Color a, SDL_Color b) {
 
 void SceneRenderer::StartFlat(uint32_t background, const SDL_Rect* land) {
     flat_.Clear();
+    flatStats_ = {};
     if (!software_ || !fast_ || SDL_GetRenderTarget(renderer_)) return;
     // Only where the renderer draws in the screen's own pixels.
     float scaleX = 1, scaleY = 1;
@@ -716,8 +717,8 @@ void SceneRenderer::ForgetUnder(const SDL_Vertex* v, size_t count) {
         return;
     }
     // A pixel or two of margin: SDL snaps the corners to its own grid.
-    flat_.Forget({int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2,
-                  int(std::ceil(y1)) + 2});
+    flat_.Forget(
+        {int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2, int(std::ceil(y1)) + 2});
 }
 
 void SceneRenderer::ForgetUnder(const SDL_Rect& drawn) {
@@ -734,7 +735,8 @@ void SceneRenderer::NoteShapeInside(const Rect& r, float radius, const Affine2D&
                           {r.x, r.y + radius, r.width, r.height - 2 * radius}};
     for (const Rect& arm : arms) {
         SDL_FPoint a = ToSdlPoint(m.Apply({arm.x, arm.y})), b = ToSdlPoint(m.Apply({arm.xMax(), arm.yMax()}));
-        float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+        float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y),
+              y1 = std::max(a.y, b.y);
         if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
               std::fabs(y1) < kExactShift))
             return;
@@ -782,6 +784,7 @@ bool SceneRenderer::DrawOverFlat(const SDL_Rect& area, const SDL_Rect* clip) {
     }
     SDL_RenderSetClipRect(renderer_, clip);
     verts_->clear();
+    ++flatStats_.shapes;
     flat_.Forget(whole);
     for (int i = 0; i < shapeInside_.count; ++i) flat_.Add(Intersect(shapeInside_.boxes[i], whole), over);
     return true;
@@ -835,6 +838,7 @@ bool SceneRenderer::DrawPictureOverFlat(SDL_Texture* source) {
         verts_->clear();
         SDL_Rect from{0, 0, area.w, area.h};
         SDL_RenderCopy(renderer_, it->pixels, &from, &area);
+        ++flatStats_.pictures;
     } else {
         SDL_RenderSetClipRect(renderer_, &area);
         SDL_RenderGeometry(renderer_, source, verts_->data(), int(verts_->size()), nullptr, 0);
@@ -880,8 +884,9 @@ SDL_Texture* SceneRenderer::CapturePicture(const SDL_Rect& area) {
 void SceneRenderer::KeepUsedPictures() {
     for (Picture& p : pictures_)
         if (!p.used && p.pixels) SDL_DestroyTexture(p.pixels);
-    pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), [](const Picture& p) { return !p.used; }),
-                    pictures_.end());
+    pictures_.erase(
+        std::remove_if(pictures_.begin(), pictures_.end(), [](const Picture& p) { return !p.used; }),
+        pictures_.end());
     for (Picture& p : pictures_) p.used = false;
 }
 
@@ -1346,7 +1351,8 @@ void SceneRenderer::DrawImage(const Image* image, const RectTransform* rt, const
     SDL_Color c = ToSdl(image->color);
     if (c.a == 0) return;
     if (!tex) {  // a plain shape: a fan or pie of one convex outline, so its triangles are disjoint
-        if (!flat_.Empty() && image->fillMethod == Image::FillMethod::None) NoteShapeInside(r, image->cornerRadius, m);
+        if (!flat_.Empty() && image->fillMethod == Image::FillMethod::None)
+            NoteShapeInside(r, image->cornerRadius, m);
         PushTriangles(tris, m, image->color, true);
         shapeInside_.count = 0;
         return;

@@ -67,6 +67,12 @@ public:
         int spritesDrawn = 0;  // sprite draws into the cache
     };
     const LandStats& LastLandStats() const { return landStats_; }
+    // What the last frame drew in place over a flat colour it knew.
+    struct FlatStats {
+        int shapes = 0;    // translucent shapes written unblended
+        int pictures = 0;  // pictures copied from an earlier frame's pixels
+    };
+    const FlatStats& LastFlatStats() const { return flatStats_; }
 
 private:
     struct WorldItem {
@@ -188,6 +194,7 @@ private:
     LandStats landStats_;
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
     FlatRegions flat_;             // of the screen, this frame
+    FlatStats flatStats_;
     struct ShapeInside {
         FlatRegions::Box boxes[2];
         int count = 0;

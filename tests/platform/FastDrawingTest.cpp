@@ -1,6 +1,7 @@
 // The software renderer's shortcuts (opaque triangles unblended, the cached land redrawn only
-// where it changed, translucent shapes blended as one piece, big thin triangles in bands) must
-// give the very pixels of drawing everything plainly. Each case changes a small scene, draws it
+// where it changed, translucent shapes blended as one piece, big thin triangles in bands,
+// translucent shapes and pictures over a known flat colour written in place) must give the very
+// pixels of drawing everything plainly. Each case changes a small scene, draws it
 // with the shortcuts and plainly, and compares the two frames pixel by pixel.
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ protected:
         unit_ = unit;
 
         auto* plate = GameObject::Create("Plate");
+        plate_ = plate;
         plate->transform().SetLocalPosition({-2, 1, 0});
         plate->transform().SetLocalScale({0.01f, 0.01f, 1});
         auto* world = plate->AddComponent<Canvas>();
@@ -126,18 +128,75 @@ protected:
     SceneRenderer::LandStats ExpectSamePixels(const std::string& what) {
         std::vector<Uint32> fast = Draw(true);
         SceneRenderer::LandStats stats = Scene().LastLandStats();
+        flat_ = Scene().LastFlatStats();
         std::vector<Uint32> plain = Draw(false);
-        EXPECT_EQ(fast.size(), plain.size()) << what;
-        size_t differ = 0;
-        for (size_t i = 0; i < fast.size() && i < plain.size(); ++i) differ += fast[i] != plain[i];
-        EXPECT_EQ(differ, 0u) << what << ": pixels that differ";
+        EXPECT_EQ(Differ(fast, plain), 0u) << what << ": pixels that differ";
         return stats;
+    }
+    static size_t Differ(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i];
+        return differ;
+    }
+
+    // A menu on the left of the screen: a translucent rounded panel with things on it.
+    struct Menu {
+        RectTransform* panel;
+        RectTransform* button;  // inside the panel
+        RectTransform* label;   // on the button
+        RectTransform* over;    // a translucent plate over the button and its label
+        RectTransform* corner;  // in the panel's rounded top left corner
+        RectTransform* edge;    // across the panel's right edge
+        RectTransform* picture;
+        Image* panelImage;
+        Image* pictureImage;
+    };
+    RectTransform* MenuElement(RectTransform* parent, const char* name, Vector2 min, Vector2 max, Color color,
+                               float radius) {
+        auto* g = GameObject::Create(name, parent ? parent->transform() : &menuCanvas_->transform());
+        auto* rt = g->AddComponent<RectTransform>();
+        rt->SetAnchors(min, max);
+        rt->sizeDelta = {0, 0};
+        if (radius >= 0) {
+            auto* image = g->AddComponent<Image>();
+            image->color = color;
+            image->cornerRadius = radius;
+        }
+        return rt;
+    }
+    Menu BuildMenu() {
+        menuCanvas_ = GameObject::Create("Menu");
+        menuCanvas_->AddComponent<RectTransform>();
+        menuCanvas_->AddComponent<Canvas>()->referenceResolution = {W, H};
+        Menu m{};
+        m.panel =
+            MenuElement(nullptr, "Panel", {0.03f, 0.05f}, {0.5f, 0.95f}, {0.1f, 0.12f, 0.16f, 0.9f}, 16);
+        m.panelImage = m.panel->GetComponent<Image>();
+        m.button = MenuElement(m.panel, "Button", {0.1f, 0.55f}, {0.9f, 0.7f}, {0.3f, 0.32f, 0.4f, 0.5f}, 8);
+        m.label = MenuElement(m.button, "Label", {0, 0}, {1, 1}, {}, -1);
+        auto* text = m.label->gameObject()->AddComponent<Label>();
+        text->text = "Play";
+        text->fontSize = 30;
+        m.over = MenuElement(m.button, "Over", {0.3f, 0.2f}, {0.7f, 0.8f}, {0.9f, 0.5f, 0.2f, 0.4f}, 6);
+        m.corner = MenuElement(m.panel, "Corner", {0, 0.94f}, {0.07f, 1}, {0.8f, 0.8f, 0.9f, 0.6f}, 0);
+        m.edge = MenuElement(m.panel, "Edge", {0.85f, 0.3f}, {1.2f, 0.4f}, {0.4f, 0.7f, 0.4f, 0.5f}, 5);
+        m.picture = MenuElement(m.panel, "Picture", {0.15f, 0.1f}, {0.55f, 0.4f}, {}, -1);
+        m.pictureImage = m.picture->gameObject()->AddComponent<Image>();
+        m.pictureImage->sprite = "Images/Coin";
+        m.pictureImage->color = {1, 1, 1, 0.7f};
+        auto* opaque = MenuElement(m.panel, "Opaque", {0.6f, 0.1f}, {0.9f, 0.3f}, {0.5f, 0.2f, 0.3f, 1}, 6);
+        MenuElement(opaque, "OnOpaque", {0.1f, 0.1f}, {0.9f, 0.9f}, {0.9f, 0.9f, 0.9f, 0.5f}, 4);
+        return m;
     }
 
     SdlBackend* sdl_ = nullptr;
+    GameObject* menuCanvas_ = nullptr;
+    SceneRenderer::FlatStats flat_;
     Camera* camera_ = nullptr;
     std::vector<PolygonSprite*> tiles_;
     GameObject* unit_ = nullptr;
+    GameObject* plate_ = nullptr;
     RectTransform* panel_ = nullptr;
     Image* panelImage_ = nullptr;
 };
@@ -244,6 +303,72 @@ TEST_F(FastDrawingTest, ShortcutsDrawThePlainPixelsThroughEveryKindOfChange) {
         Scene().DrawFrame();  // nothing changed since: a copy of the cache
         EXPECT_FALSE(Scene().LastLandStats().redrawn) << c.what << ": a second frame redraws nothing";
         EXPECT_EQ(Scene().LastLandStats().regions, 0) << c.what;
+    }
+}
+
+TEST_F(FastDrawingTest, ShapesAndPicturesOverAKnownFlatColourDrawThePlainPixels) {
+    // No land: the world plate (moved to the bottom right corner), the right-hand panel (made
+    // room for it) and the menu lie over the background.
+    tiles_[0]->transform()->GetParent()->GetGameObject()->SetActive(false);
+    unit_->SetActive(false);
+    panel_->SetAnchors({0.6f, 0.3f}, {0.95f, 0.9f});
+    plate_->transform().SetLocalPosition({4.5f, -3, 0});
+    Menu menu = BuildMenu();
+    Step(1);
+
+    // Written in place, when nothing is in the way: the world plate, the menu's panel and its
+    // button. The right-hand panel's snapped corners fold a triangle over (it is blended a
+    // triangle at a time) and its pie covers its corners; the plate over the button covers the
+    // button's label; the corner piece lies in the panel's rounded corner; the edge piece
+    // crosses the panel's edge; the plate on the opaque shape is on a colour not known.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int shapes, pictures;
+    };
+    const std::vector<Case> cases = {
+        {"as built", [] {}, 3, 1},
+        {"the background changed",
+         [&] {
+             camera_->backgroundColor = {0.3f, 0.1f, 0.12f, 1};
+         },
+         3, 1},
+        {"the picture moved by a fraction of a pixel",
+         [&] {
+             menu.picture->SetAnchors({0.1513f, 0.1f}, {0.5513f, 0.4f});
+         },
+         3, 1},
+        {"the picture tinted",
+         [&] {
+             menu.pictureImage->color = {1, 0.8f, 0.8f, 0.5f};
+         },
+         3, 1},
+        {"the picture over the panel's edge",
+         [&] {
+             menu.picture->SetAnchors({-0.1f, 0.1f}, {0.3f, 0.4f});
+         },
+         3, 0},
+        {"the panel's corners square", [&] { menu.panelImage->cornerRadius = 0; }, 3, 0},
+        {"the panel half off the screen",
+         [&] {
+             menu.panel->SetAnchors({-0.2f, 0.05f}, {0.3f, 0.95f});
+         },
+         3, 0},
+        {"the panel opaque", [&] { menu.panelImage->color.a = 1; }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Scene().DrawFrame();  // a picture is kept once drawn twice over the same colour:
+        Scene().DrawFrame();  // the one of before the change must not show after it
+        c.change();
+        std::vector<Uint32> first = Draw(true);
+        Scene().DrawFrame();
+        std::vector<Uint32> later = Draw(true);
+        flat_ = Scene().LastFlatStats();
+        std::vector<Uint32> plain = Draw(false);
+        EXPECT_EQ(Differ(first, plain), 0u) << c.what << ": pixels that differ in the first frame";
+        EXPECT_EQ(Differ(later, plain), 0u) << c.what << ": pixels that differ once the picture is kept";
+        EXPECT_EQ(flat_.shapes, c.shapes) << c.what << ": shapes written in place";
+        EXPECT_EQ(flat_.pictures, c.pictures) << c.what << ": pictures copied";
     }
 }
 
