@@ -650,6 +650,7 @@ void SceneRenderer::DrawFrame() {
     Flush();
     SDL_RenderSetClipRect(renderer_, nullptr);
     flat_.Clear();
+    flatOn_ = false;
     KeepUsedPictures();
     Text::EndFrame();
 }
@@ -663,6 +664,9 @@ namespace {
 constexpr int kProbeWidth = 67;
 // Pairs of colours remembered; a screen has a handful.
 constexpr size_t kMostBlends = 64;
+// An opaque shape that surely fills a box of this many pixels is drawn on its own, the box as a
+// rectangle; smaller ones stay in their batch.
+constexpr int kFilledInside = 2048;
 // Pixels of pictures kept as drawn over their flat colour (a screen's logo is a hundred thousand).
 constexpr long long kMostPicturePixels = 1 << 17;
 
@@ -686,6 +690,7 @@ bool SameColour(SDL_Color a, SDL_Color b) {
 
 void SceneRenderer::StartFlat(uint32_t background, const SDL_Rect* land) {
     flat_.Clear();
+    flatOn_ = false;
     flatStats_ = {};
     if (!software_ || !fast_ || SDL_GetRenderTarget(renderer_)) return;
     // Only where the renderer draws in the screen's own pixels.
@@ -700,6 +705,7 @@ void SceneRenderer::StartFlat(uint32_t background, const SDL_Rect* land) {
     if (scaleX != 1 || scaleY != 1 || logicalW || logicalH || viewport.x || viewport.y ||
         viewport.w != width || viewport.h != height)
         return;
+    flatOn_ = true;
     flat_.Add({0, 0, width, height}, background);
     if (land) flat_.Forget(BoxOf(*land));
 }
@@ -761,8 +767,54 @@ bool SceneRenderer::DrawOverFlat(const SDL_Rect& area, const SDL_Rect* clip) {
     // The clip keeps the writes inside the area, as the scratch texture's copy would.
     const SDL_Color k = Unpack(over);
     for (SDL_Vertex& v : *verts_) v.color = k;
+    DrawFlatShape(BoxOf(area), over);
+    SDL_RenderSetClipRect(renderer_, clip);
+    ++flatStats_.shapes;
+    return true;
+}
+
+bool SceneRenderer::DrawOpaqueShape(const std::vector<Vector2>& tris, const Affine2D& m, uint32_t rgba) {
+    const SDL_Color c = Unpack(rgba);
+    int most = 0;  // the biggest box the shape surely fills
+    for (int i = 0; i < shapeInside_.count; ++i)
+        most = std::max(most, int(std::min(Area(shapeInside_.boxes[i]), 1LL << 30)));
+    if (most < kFilledInside || SDL_GetRenderTarget(renderer_) || tris.empty()) return false;
+    Flush();
+    Begin(nullptr, false);
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Vector2& p : tris) {
+        SDL_FPoint q = ToSdlPoint(m.Apply(p));
+        verts_->push_back({q, c, {0, 0}});
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
+          std::fabs(y1) < kExactShift)) {
+        Flush();
+        return true;
+    }
+    FlatRegions::Box box{int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2,
+                         int(std::ceil(y1)) + 2};
+    box = Intersect(box, {0, 0, width, height});
+    SDL_Rect clip;
+    bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    if (clipped) {
+        SDL_RenderGetClipRect(renderer_, &clip);
+        box = Intersect(box, BoxOf(clip));
+    }
+    if (!box.Empty()) {
+        DrawFlatShape(box, rgba);
+        SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    }
+    verts_->clear();
+    return true;
+}
+
+void SceneRenderer::DrawFlatShape(const FlatRegions::Box& whole, uint32_t rgba) {
+    const SDL_Color k = Unpack(rgba);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    const FlatRegions::Box whole = BoxOf(area);
     FlatRegions::Box inside{0, 0, 0, 0};  // the biggest box the shape surely fills
     for (int i = 0; i < shapeInside_.count; ++i) {
         FlatRegions::Box b = Intersect(shapeInside_.boxes[i], whole);
@@ -774,7 +826,8 @@ bool SceneRenderer::DrawOverFlat(const SDL_Rect& area, const SDL_Rect* clip) {
         // The box is filled as a rectangle, which costs SDL a fraction of testing its pixels
         // against the triangles; the triangles then draw the rim around it.
         SDL_Rect fill{inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0};
-        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_Rect all{whole.x0, whole.y0, whole.x1 - whole.x0, whole.y1 - whole.y0};
+        SDL_RenderSetClipRect(renderer_, &all);
         SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
         SDL_RenderFillRect(renderer_, &fill);
         DrawClipped({whole.x0, whole.y0, whole.x1, inside.y0});
@@ -782,12 +835,9 @@ bool SceneRenderer::DrawOverFlat(const SDL_Rect& area, const SDL_Rect* clip) {
         DrawClipped({whole.x0, inside.y0, inside.x0, inside.y1});
         DrawClipped({inside.x1, inside.y0, whole.x1, inside.y1});
     }
-    SDL_RenderSetClipRect(renderer_, clip);
     verts_->clear();
-    ++flatStats_.shapes;
     flat_.Forget(whole);
-    for (int i = 0; i < shapeInside_.count; ++i) flat_.Add(Intersect(shapeInside_.boxes[i], whole), over);
-    return true;
+    for (int i = 0; i < shapeInside_.count; ++i) flat_.Add(Intersect(shapeInside_.boxes[i], whole), rgba);
 }
 
 void SceneRenderer::DrawClipped(const FlatRegions::Box& box) {
@@ -1351,9 +1401,10 @@ void SceneRenderer::DrawImage(const Image* image, const RectTransform* rt, const
     SDL_Color c = ToSdl(image->color);
     if (c.a == 0) return;
     if (!tex) {  // a plain shape: a fan or pie of one convex outline, so its triangles are disjoint
-        if (!flat_.Empty() && image->fillMethod == Image::FillMethod::None)
-            NoteShapeInside(r, image->cornerRadius, m);
-        PushTriangles(tris, m, image->color, true);
+        bool noted = flatOn_ && image->fillMethod == Image::FillMethod::None;
+        if (noted) NoteShapeInside(r, image->cornerRadius, m);
+        if (!(noted && c.a == 255 && DrawOpaqueShape(tris, m, Pack(c))))
+            PushTriangles(tris, m, image->color, true);
         shapeInside_.count = 0;
         return;
     }

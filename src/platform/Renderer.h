@@ -159,6 +159,13 @@ private:
     // The batch (one translucent colour, blended as one piece over `area`) written unblended
     // when `area` lies in one known colour; false when it does not, nothing drawn.
     bool DrawOverFlat(const SDL_Rect& area, const SDL_Rect* clip);
+    // An opaque flat shape that surely fills a big enough box drawn at once, what came before it
+    // first; false when it goes into the batch as usual.
+    bool DrawOpaqueShape(const std::vector<Vector2>& tris, const Affine2D& m, uint32_t rgba);
+    // The batch (one shape of one colour, written unblended over `whole`, the pixels it can
+    // reach): its inside filled as a rectangle, its rim by its triangles. The shape's inside is
+    // then known to be that colour.
+    void DrawFlatShape(const FlatRegions::Box& whole, uint32_t rgba);
     void DrawClipped(const FlatRegions::Box& box);  // the batch's triangles, inside `box`
     // What blending `colour` over a pixel of `under` gives on the screen, as SDL blends the
     // scratch texture; false when SDL's answer would not be the same for every pixel.
@@ -194,6 +201,7 @@ private:
     LandStats landStats_;
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
     FlatRegions flat_;             // of the screen, this frame
+    bool flatOn_ = false;          // this frame keeps track of flat colours
     FlatStats flatStats_;
     struct ShapeInside {
         FlatRegions::Box boxes[2];

@@ -186,7 +186,7 @@ protected:
         m.pictureImage->sprite = "Images/Coin";
         m.pictureImage->color = {1, 1, 1, 0.7f};
         auto* opaque = MenuElement(m.panel, "Opaque", {0.6f, 0.1f}, {0.9f, 0.3f}, {0.5f, 0.2f, 0.3f, 1}, 6);
-        MenuElement(opaque, "OnOpaque", {0.1f, 0.1f}, {0.9f, 0.9f}, {0.9f, 0.9f, 0.9f, 0.5f}, 4);
+        MenuElement(opaque, "OnOpaque", {0.2f, 0.25f}, {0.8f, 0.75f}, {0.9f, 0.9f, 0.9f, 0.5f}, 4);
         return m;
     }
 
@@ -316,45 +316,45 @@ TEST_F(FastDrawingTest, ShapesAndPicturesOverAKnownFlatColourDrawThePlainPixels)
     Menu menu = BuildMenu();
     Step(1);
 
-    // Written in place, when nothing is in the way: the world plate, the menu's panel and its
-    // button. The right-hand panel's snapped corners fold a triangle over (it is blended a
-    // triangle at a time) and its pie covers its corners; the plate over the button covers the
-    // button's label; the corner piece lies in the panel's rounded corner; the edge piece
-    // crosses the panel's edge; the plate on the opaque shape is on a colour not known.
+    // Written in place, when nothing is in the way: the world plate, the menu's panel, its
+    // button and the plate on the opaque shape. The right-hand panel's snapped corners fold a
+    // triangle over (it is blended a triangle at a time) and its pie covers its corners; the
+    // plate over the button covers the button's label; the corner piece lies in the panel's
+    // rounded corner; the edge piece crosses the panel's edge.
     struct Case {
         const char* what;
         std::function<void()> change;
         int shapes, pictures;
     };
     const std::vector<Case> cases = {
-        {"as built", [] {}, 3, 1},
+        {"as built", [] {}, 4, 1},
         {"the background changed",
          [&] {
              camera_->backgroundColor = {0.3f, 0.1f, 0.12f, 1};
          },
-         3, 1},
+         4, 1},
         {"the picture moved by a fraction of a pixel",
          [&] {
              menu.picture->SetAnchors({0.1513f, 0.1f}, {0.5513f, 0.4f});
          },
-         3, 1},
+         4, 1},
         {"the picture tinted",
          [&] {
              menu.pictureImage->color = {1, 0.8f, 0.8f, 0.5f};
          },
-         3, 1},
+         4, 1},
         {"the picture over the panel's edge",
          [&] {
              menu.picture->SetAnchors({-0.1f, 0.1f}, {0.3f, 0.4f});
          },
-         3, 0},
-        {"the panel's corners square", [&] { menu.panelImage->cornerRadius = 0; }, 3, 0},
+         4, 0},
+        {"the panel's corners square", [&] { menu.panelImage->cornerRadius = 0; }, 4, 0},
         {"the panel half off the screen",
          [&] {
              menu.panel->SetAnchors({-0.2f, 0.05f}, {0.3f, 0.95f});
          },
-         3, 0},
-        {"the panel opaque", [&] { menu.panelImage->color.a = 1; }, 1, 0},
+         4, 0},
+        {"the panel opaque", [&] { menu.panelImage->color.a = 1; }, 3, 0},
     };
     for (const Case& c : cases) {
         Scene().DrawFrame();  // a picture is kept once drawn twice over the same colour:
