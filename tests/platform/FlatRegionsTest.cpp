@@ -46,6 +46,9 @@ TEST(FlatRegionsTest, WhatIsDrawnOverIsForgottenAndTheWidestPiecesAroundItAreKep
                       {{0, 0, 400, 300}, false, 0},             // around it
                       {{50, 50, 250, 99}, true, kBackground},   // just clear of it
                       {{50, 50, 250, 101}, false, 0},           // a row into it
+                      {{0, 0, 101, 300}, false, 0},             // a column into it
+                      {{199, 0, 400, 300}, false, 0},
+                      {{0, 149, 400, 300}, false, 0},
                   },
                   "one box forgotten");
 
