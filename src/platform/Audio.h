@@ -72,8 +72,8 @@ private:
     Mix_Chunk* chunk_ = nullptr;  // what channel_ was started with (channels are reused)
 };
 
-// The audio device (SDL_mixer) and the record of every play. Without an open device the sounds
-// are silent but still recorded, so tests can assert what would have been heard.
+// The audio device (SDL_mixer, loaded with the device) and the record of every play. Without an open device
+// the sounds are silent but still recorded, so tests can assert what would have been heard.
 class Audio {
 public:
     struct Play {
@@ -87,6 +87,9 @@ public:
 
     // Opens the mixer (SDL_AUDIODRIVER=dummy works); false and a warning when it cannot.
     static bool OpenDevice();
+    // Opens the mixer when the first sound plays, so that starting the game waits for neither
+    // the mixer's libraries nor the sound server. CloseDevice calls it off.
+    static void OpenDeviceOnFirstSound();
     static void CloseDevice();
     static bool DeviceOpen();
 

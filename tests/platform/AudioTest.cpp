@@ -126,3 +126,22 @@ TEST_F(AudioTest, MixerPlaysAndResamplesForPitch) {
     source->Stop();
     EXPECT_FALSE(source->isPlaying());
 }
+
+TEST_F(AudioTest, DeviceAskedForAtStartOpensWithTheFirstSound) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Audio::OpenDeviceOnFirstSound();
+    EXPECT_FALSE(Audio::DeviceOpen());  // nothing loaded or opened before a sound needs it
+    auto* source = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+    source->clip = AudioClip::Load("Click");
+    source->Play();
+    if (!Audio::DeviceOpen()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    EXPECT_TRUE(source->isPlaying());
+
+    // Closed, the device stays closed: the request is called off with it.
+    Audio::CloseDevice();
+    Audio::OpenDeviceOnFirstSound();
+    Audio::CloseDevice();
+    source->Play();
+    EXPECT_FALSE(Audio::DeviceOpen());
+    EXPECT_EQ(Audio::PlayLog().size(), 2u);  // both plays are still recorded
+}

@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <png.h>
 
 #include <algorithm>
@@ -125,9 +124,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options)
         Log::Warning(std::string("cannot create a renderer: ") + SDL_GetError());
         return nullptr;  // the destructor closes the window
     }
-    IMG_Init(IMG_INIT_PNG);
     b->scene_ = std::make_unique<SceneRenderer>(b->renderer_);
-    if (options.audio) b->audio_ = Audio::OpenDevice();
+    if (options.audio) Audio::OpenDeviceOnFirstSound();
+    b->audio_ = options.audio;
     System::SetServices(std::make_unique<SdlServices>());
     SDL_StartTextInput();
     b->UpdateScreenSize();
@@ -141,7 +140,6 @@ SdlBackend::~SdlBackend() {
         SDL_DestroyWindow(window_);
         System::SetServices(nullptr);
         if (audio_) Audio::CloseDevice();
-        IMG_Quit();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
 }

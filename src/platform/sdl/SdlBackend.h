@@ -19,7 +19,7 @@ struct SdlBackendOptions {
     int height = 720;
     bool hidden = false;  // no visible window (screenshots, tests)
     bool resizable = true;
-    bool audio = true;  // open the mixer; without it sounds go to the silent back end
+    bool audio = true;  // open the mixer at the first sound; without it sounds go to the silent back end
 };
 
 // The real back end: an SDL window with an SDL_Renderer, the event pump feeding Input, the
