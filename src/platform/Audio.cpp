@@ -72,7 +72,7 @@ const MixerLibrary* Mixer() {
 
 struct AudioState {
     bool open = false;
-    bool openOnFirstSound = false;  // the device is wanted but not tried yet
+    bool requested = false;  // the device is wanted but not tried yet (RequestDevice)
     int freq = 0, channels = 0;
     Uint16 format = 0;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
@@ -240,7 +240,7 @@ Mix_Chunk* AudioClip::ChunkFor(float pitch) {
 bool Audio::OpenDevice() {
     AudioState& s = S();
     if (s.open) return true;
-    s.openOnFirstSound = false;
+    s.requested = false;
     // Without a working device the game plays silently; one warning says so.
     if (!Mixer()) return false;
     QuietStderr quiet;
@@ -264,14 +264,18 @@ bool Audio::OpenDevice() {
     return true;
 }
 
-void Audio::OpenDeviceOnFirstSound() {
+void Audio::RequestDevice() {
     AudioState& s = S();
-    if (!s.open) s.openOnFirstSound = true;
+    if (!s.open) s.requested = true;
+}
+
+void Audio::OpenRequestedDevice() {
+    if (S().requested) OpenDevice();
 }
 
 void Audio::CloseDevice() {
     AudioState& s = S();
-    s.openOnFirstSound = false;
+    s.requested = false;
     if (!s.open) return;
     Mixer()->HaltChannel(-1);
     for (auto& [k, clip] : s.clips) clip->FreeChunks();
@@ -305,7 +309,7 @@ int Audio::Start(AudioClip* clip, float volume, float pitch, bool oneShot) {
     if (!std::isfinite(pitch) || pitch <= 0) pitch = 1;
     if (s.log.size() >= kPlayLogLimit) s.log.erase(s.log.begin(), s.log.begin() + kPlayLogLimit / 2);
     s.log.push_back({clip->name(), volume, pitch, oneShot});
-    if (s.openOnFirstSound) OpenDevice();
+    OpenRequestedDevice();
     Mix_Chunk* chunk = clip->ChunkFor(pitch);
     if (!chunk) return -1;
     int channel = Mixer()->PlayChannel(-1, chunk, 0);

@@ -87,9 +87,12 @@ public:
 
     // Opens the mixer (SDL_AUDIODRIVER=dummy works); false and a warning when it cannot.
     static bool OpenDevice();
-    // Opens the mixer when the first sound plays, so that starting the game waits for neither
-    // the mixer's libraries nor the sound server. CloseDevice calls it off.
-    static void OpenDeviceOnFirstSound();
+    // Asks for the mixer without waiting for it, so that the first frame of the game waits for
+    // neither the mixer's libraries nor the sound server: it opens at OpenRequestedDevice (the
+    // back end calls it once the first frame is shown) or with the first sound, whichever
+    // comes first. CloseDevice calls the request off.
+    static void RequestDevice();
+    static void OpenRequestedDevice();
     static void CloseDevice();
     static bool DeviceOpen();
 

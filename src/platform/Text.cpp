@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -228,7 +229,6 @@ bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we s
 // Asks fontconfig for the preferred Noto family and checks that the match covers the script;
 // when it does not, any font for the language will do.
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
-    fontconfigUsed = true;
     FcPattern* pat = FcPatternCreate();
     if (!pat) return std::nullopt;
     if (withFamily) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(q.family));
@@ -259,6 +259,24 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     return face;
 }
 
+std::optional<Face> MatchFaceOrAny(const FaceQuery& q, bool bold) {
+    auto face = MatchFace(q, bold, true);
+    return face ? face : MatchFace(q, bold, false);
+}
+
+// The first match starts fontconfig, which reads the system's whole font configuration (some
+// tens of XML files, a few milliseconds). Text::PrepareFonts has a worker do that, and match the
+// Latin faces every screen uses, while the window opens and the first scene is built.
+struct PreparedFaces {
+    std::optional<Face> latin[2];  // [bold]
+};
+
+PreparedFaces PrepareLatinFaces() {
+    PreparedFaces p;
+    for (int bold = 0; bold < 2; ++bold) p.latin[bold] = MatchFaceOrAny(kQueries[0], bold != 0);
+    return p;
+}
+
 struct FontKey {
     int face;
     int px;
@@ -282,8 +300,10 @@ struct TextState {
     std::unordered_map<std::string, TextLayout> layouts;
     std::unordered_map<std::string, TextureEntry> textures;
     SDL_Renderer* textureOwner = nullptr;
+    std::future<PreparedFaces> prepared;  // taken by the first FaceFor
 
     ~TextState() {
+        if (prepared.valid()) prepared.wait();  // the worker may still be in fontconfig
         // Textures die with their renderer; only fonts are ours to close here.
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
         if (ttfOk) TTF_Quit();
@@ -313,17 +333,28 @@ bool TtfReady() {
     return s.ttfOk;
 }
 
+// Waits for the worker of Text::PrepareFonts and keeps what it matched.
+void TakePreparedFaces(TextState& s) {
+    PreparedFaces p = s.prepared.get();
+    for (int bold = 0; bold < 2; ++bold) {
+        const int slot = int(FaceGroup::Latin) * 2 + bold;
+        if (s.faceTried[slot]) continue;
+        s.faceTried[slot] = true;
+        if (p.latin[bold]) s.faces[slot] = *p.latin[bold];
+    }
+}
+
 // Face slot for a script, or -1 (one warning per script group) when there is no usable font.
 int FaceFor(Script script, bool bold) {
     TextState& s = S();
     if (s.approximate || !TtfReady()) return -1;
+    if (s.prepared.valid()) TakePreparedFaces(s);
     int g = int(GroupOf(script));
     int slot = g * 2 + (bold ? 1 : 0);
     if (!s.faceTried[slot]) {
         s.faceTried[slot] = true;
-        auto face = MatchFace(kQueries[g], bold, true);
-        if (!face) face = MatchFace(kQueries[g], bold, false);
-        if (face) s.faces[slot] = *face;
+        fontconfigUsed = true;
+        if (auto face = MatchFaceOrAny(kQueries[g], bold)) s.faces[slot] = *face;
     }
     if (!s.faces[slot].found) {
         if (!s.warned[g]) {
@@ -692,6 +723,13 @@ void Text::ReleaseTextures() {
         if (e.texture) SDL_DestroyTexture(e.texture);
     s.textures.clear();
     s.textureOwner = nullptr;
+}
+
+void Text::PrepareFonts() {
+    TextState& s = S();
+    if (s.approximate || s.prepared.valid() || s.faceTried[int(FaceGroup::Latin) * 2]) return;
+    fontconfigUsed = true;
+    s.prepared = std::async(std::launch::async, PrepareLatinFaces);
 }
 
 void Text::Shutdown() {

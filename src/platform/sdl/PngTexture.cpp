@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <map>
 
 namespace ml {
 namespace {
@@ -65,6 +67,17 @@ bool ReadRows(png_structp png, png_infop info, FILE* file, SDL_Surface*& surface
     return true;
 }
 
+struct Decoded {
+    SDL_Surface* surface = nullptr;
+    std::string why;
+};
+
+// Images being read ahead, by file.
+std::map<std::string, std::future<Decoded>>& Preloads() {
+    static std::map<std::string, std::future<Decoded>> preloads;
+    return preloads;
+}
+
 }  // namespace
 
 SDL_Surface* LoadPngSurface(const std::string& file, std::string& why) {
@@ -90,12 +103,38 @@ SDL_Surface* LoadPngSurface(const std::string& file, std::string& why) {
 }
 
 SDL_Texture* LoadPngTexture(SDL_Renderer* renderer, const std::string& file, std::string& why) {
-    SDL_Surface* surface = LoadPngSurface(file, why);
+    SDL_Surface* surface = nullptr;
+    if (auto it = Preloads().find(file); it != Preloads().end()) {
+        Decoded decoded = it->second.get();
+        Preloads().erase(it);
+        surface = decoded.surface;
+        why = decoded.why;
+    } else {
+        surface = LoadPngSurface(file, why);
+    }
     if (!surface) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
     if (!texture) why = SDL_GetError();
     SDL_FreeSurface(surface);
     return texture;
+}
+
+void PreloadPng(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        auto& slot = Preloads()[file];
+        if (!slot.valid())
+            slot = std::async(std::launch::async, [file] {
+                Decoded d;
+                d.surface = LoadPngSurface(file, d.why);
+                return d;
+            });
+    }
+}
+
+void DropPreloadedPng() {
+    for (auto& [file, pending] : Preloads())
+        if (SDL_Surface* surface = pending.get().surface) SDL_FreeSurface(surface);
+    Preloads().clear();
 }
 
 }  // namespace ml

@@ -19,6 +19,8 @@
 #include "platform/Renderer.h"
 #include "platform/Screen.h"
 #include "platform/System.h"
+#include "platform/Text.h"
+#include "platform/sdl/PngTexture.h"
 
 namespace ml {
 namespace {
@@ -96,6 +98,7 @@ std::optional<Key> MapKey(SDL_Keycode k, Uint16 mod) {
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options) {
     // Touches drive the pointer themselves; SDL's synthetic mouse events would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Text::PrepareFonts();  // while SDL opens the window
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         Log::Warning(std::string("cannot start SDL video: ") + SDL_GetError());
@@ -125,7 +128,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options)
         return nullptr;  // the destructor closes the window
     }
     b->scene_ = std::make_unique<SceneRenderer>(b->renderer_);
-    if (options.audio) Audio::OpenDeviceOnFirstSound();
+    if (options.audio) Audio::RequestDevice();  // opened once the first frame is shown
     b->audio_ = options.audio;
     System::SetServices(std::make_unique<SdlServices>());
     SDL_StartTextInput();
@@ -140,6 +143,7 @@ SdlBackend::~SdlBackend() {
         SDL_DestroyWindow(window_);
         System::SetServices(nullptr);
         if (audio_) Audio::CloseDevice();
+        DropPreloadedPng();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
 }
@@ -160,6 +164,7 @@ Vector2 SdlBackend::WindowToScreen(float x, float y) const {
 }
 
 void SdlBackend::PollEvents() {
+    if (firstFrameShown_ && audio_) Audio::OpenRequestedDevice();  // the frame after the first
     UpdateScreenSize();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -270,6 +275,7 @@ void SdlBackend::GetWindowSize(int& width, int& height) const {
 void SdlBackend::Render() {
     scene_->DrawFrame();
     SDL_RenderPresent(renderer_);
+    firstFrameShown_ = true;
 }
 
 double SdlBackend::Now() const {
