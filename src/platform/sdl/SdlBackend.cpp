@@ -138,12 +138,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options)
 
 SdlBackend::~SdlBackend() {
     scene_.reset();  // its textures belong to the renderer
+    DropPreloadedPng();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) {
         SDL_DestroyWindow(window_);
         System::SetServices(nullptr);
         if (audio_) Audio::CloseDevice();
-        DropPreloadedPng();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
 }
