@@ -310,7 +310,7 @@ void Engine::OnComponentAttached(Component* c) {
 void Engine::Awaken(Component* c) {
     if (c->awoken_ || c->IsDestroyed()) return;
     c->awoken_ = true;
-    if (!c->inUpdateList_) {
+    if (!c->inUpdateList_ && c->HasUpdate()) {
         c->inUpdateList_ = true;
         updateList_.push_back(c);
     }
