@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Time.h"
@@ -217,12 +221,29 @@ const FaceQuery kQueries[] = {
     {"Noto Sans CJK KR", "ko", U'\uAC00'},
 };
 
+// Font files up to this size are read into memory once and every size of the face is opened
+// from there: FreeType then reads its glyphs and tables with copies instead of a seek and a read
+// of the file each. The big CJK collections are read from their files.
+constexpr uintmax_t kFontInMemoryMaxBytes = 4u << 20;
+
 struct Face {
     std::string file;
     int index = 0;
     bool synthBold = false;
     bool found = false;
+    std::shared_ptr<const std::vector<char>> bytes;  // the file, when small enough
 };
+
+// The file of a matched face into memory, when it is small enough; nothing when it cannot be read.
+std::shared_ptr<const std::vector<char>> ReadFontFile(const std::string& file) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size == 0 || size > kFontInMemoryMaxBytes) return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    auto bytes = std::make_shared<std::vector<char>>(size_t(size));
+    if (!in.read(bytes->data(), std::streamsize(size))) return nullptr;
+    return bytes;
+}
 
 bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we started it
 
@@ -253,7 +274,8 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
         FcCharSetHasChar(chars, q.sample)) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        face = Face{reinterpret_cast<const char*>(file), index, bold && weight < FC_WEIGHT_DEMIBOLD, true};
+        face = Face{reinterpret_cast<const char*>(file), index, bold && weight < FC_WEIGHT_DEMIBOLD, true,
+                    nullptr};
     }
     FcPatternDestroy(match);
     return face;
@@ -261,7 +283,9 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
 
 std::optional<Face> MatchFaceOrAny(const FaceQuery& q, bool bold) {
     auto face = MatchFace(q, bold, true);
-    return face ? face : MatchFace(q, bold, false);
+    if (!face) face = MatchFace(q, bold, false);
+    if (face) face->bytes = ReadFontFile(face->file);
+    return face;
 }
 
 // The first match starts fontconfig, which reads the system's whole font configuration (some
@@ -377,7 +401,9 @@ TTF_Font* FontAt(int face, int px) {
         s.fonts.clear();
     }
     const Face& f = s.faces[face];
-    TTF_Font* font = TTF_OpenFontIndex(f.file.c_str(), px, f.index);
+    TTF_Font* font = f.bytes ? TTF_OpenFontIndexRW(SDL_RWFromConstMem(f.bytes->data(), int(f.bytes->size())),
+                                                   1, px, f.index)
+                             : TTF_OpenFontIndex(f.file.c_str(), px, f.index);
     if (!font) {
         Log::Warning("text: cannot open " + f.file + ": " + TTF_GetError());
         s.faces[face].found = false;
