@@ -2,13 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -221,29 +223,46 @@ const FaceQuery kQueries[] = {
     {"Noto Sans CJK KR", "ko", U'\uAC00'},
 };
 
-// Font files up to this size are read into memory once and every size of the face is opened
-// from there: FreeType then reads its glyphs and tables with copies instead of a seek and a read
-// of the file each. The big CJK collections are read from their files.
-constexpr uintmax_t kFontInMemoryMaxBytes = 4u << 20;
+// Font files up to this size are mapped into memory once and every size of the face is opened
+// from there: FreeType then reads its glyphs and tables from memory instead of a seek and a read
+// of the file each, and only the pages it touches are loaded. The big CJK collections are read
+// from their files.
+constexpr uintmax_t kFontMappedMaxBytes = 4u << 20;
+
+// A font file mapped read-only for the life of the faces opened from it.
+class MappedFont {
+public:
+    static std::shared_ptr<const MappedFont> Map(const std::string& file) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        void* data = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && st.st_size > 0 && uintmax_t(st.st_size) <= kFontMappedMaxBytes)
+            data = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (data == MAP_FAILED) return nullptr;
+        return std::shared_ptr<const MappedFont>(new MappedFont(data, size_t(st.st_size)));
+    }
+    ~MappedFont() { munmap(data_, size_); }
+    MappedFont(const MappedFont&) = delete;
+    MappedFont& operator=(const MappedFont&) = delete;
+
+    // A new stream over the bytes, for TTF_OpenFontIndexRW (which closes it with the font).
+    SDL_RWops* Stream() const { return SDL_RWFromConstMem(data_, int(size_)); }
+
+private:
+    MappedFont(void* data, size_t size) : data_(data), size_(size) {}
+    void* data_;
+    size_t size_;
+};
 
 struct Face {
     std::string file;
     int index = 0;
     bool synthBold = false;
     bool found = false;
-    std::shared_ptr<const std::vector<char>> bytes;  // the file, when small enough
+    std::shared_ptr<const MappedFont> mapped;  // the file, when small enough
 };
-
-// The file of a matched face into memory, when it is small enough; nothing when it cannot be read.
-std::shared_ptr<const std::vector<char>> ReadFontFile(const std::string& file) {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size == 0 || size > kFontInMemoryMaxBytes) return nullptr;
-    std::ifstream in(file, std::ios::binary);
-    auto bytes = std::make_shared<std::vector<char>>(size_t(size));
-    if (!in.read(bytes->data(), std::streamsize(size))) return nullptr;
-    return bytes;
-}
 
 bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we started it
 
@@ -284,7 +303,7 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
 std::optional<Face> MatchFaceOrAny(const FaceQuery& q, bool bold) {
     auto face = MatchFace(q, bold, true);
     if (!face) face = MatchFace(q, bold, false);
-    if (face) face->bytes = ReadFontFile(face->file);
+    if (face) face->mapped = MappedFont::Map(face->file);
     return face;
 }
 
@@ -401,9 +420,8 @@ TTF_Font* FontAt(int face, int px) {
         s.fonts.clear();
     }
     const Face& f = s.faces[face];
-    TTF_Font* font = f.bytes ? TTF_OpenFontIndexRW(SDL_RWFromConstMem(f.bytes->data(), int(f.bytes->size())),
-                                                   1, px, f.index)
-                             : TTF_OpenFontIndex(f.file.c_str(), px, f.index);
+    TTF_Font* font = f.mapped ? TTF_OpenFontIndexRW(f.mapped->Stream(), 1, px, f.index)
+                              : TTF_OpenFontIndex(f.file.c_str(), px, f.index);
     if (!font) {
         Log::Warning("text: cannot open " + f.file + ": " + TTF_GetError());
         s.faces[face].found = false;
