@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/PlatformConfig.h"
@@ -113,6 +114,12 @@ FolderRead ReadFolder(const fs::path& dir) {
     return read;
 }
 
+// The threads reading ahead; the program's end waits for them.
+std::vector<std::future<void>>& Workers() {
+    static std::vector<std::future<void>> workers;
+    return workers;
+}
+
 // Folders being read ahead, by full path.
 std::map<std::string, std::future<FolderRead>>& Preloads() {
     static std::map<std::string, std::future<FolderRead>> preloads;
@@ -190,11 +197,26 @@ std::vector<TextAsset> Resources::LoadAllText(const std::string& folder) {
 }
 
 void Resources::PreloadAllText(const std::vector<std::string>& folders) {
+    // One worker reads the folders in turn; each is taken as soon as it is read.
+    std::vector<std::pair<fs::path, std::promise<FolderRead>>> jobs;
     for (const std::string& folder : folders) {
         std::string dir = (fs::path(Root()) / folder).string();
         auto& slot = Preloads()[dir];
-        if (!slot.valid()) slot = std::async(std::launch::async, ReadFolder, fs::path(dir));
+        if (slot.valid()) continue;
+        std::promise<FolderRead> read;
+        slot = read.get_future();
+        jobs.emplace_back(dir, std::move(read));
     }
+    if (jobs.empty()) return;
+    Workers().push_back(std::async(std::launch::async, [jobs = std::move(jobs)]() mutable {
+        for (auto& [dir, read] : jobs) {
+            try {
+                read.set_value(ReadFolder(dir));
+            } catch (...) {
+                read.set_exception(std::current_exception());
+            }
+        }
+    }));
 }
 
 }  // namespace ml

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace ml {
 namespace {
@@ -72,6 +74,12 @@ struct Decoded {
     std::string why;
 };
 
+// The threads reading ahead; the program's end waits for them.
+std::vector<std::future<void>>& Workers() {
+    static std::vector<std::future<void>> workers;
+    return workers;
+}
+
 // Images being read ahead, by file.
 std::map<std::string, std::future<Decoded>>& Preloads() {
     static std::map<std::string, std::future<Decoded>> preloads;
@@ -120,15 +128,23 @@ SDL_Texture* LoadPngTexture(SDL_Renderer* renderer, const std::string& file, std
 }
 
 void PreloadPng(const std::vector<std::string>& files) {
+    // One worker reads the files in turn; each is taken as soon as it is decoded.
+    std::vector<std::pair<std::string, std::promise<Decoded>>> jobs;
     for (const std::string& file : files) {
         auto& slot = Preloads()[file];
-        if (!slot.valid())
-            slot = std::async(std::launch::async, [file] {
-                Decoded d;
-                d.surface = LoadPngSurface(file, d.why);
-                return d;
-            });
+        if (slot.valid()) continue;
+        std::promise<Decoded> decoded;
+        slot = decoded.get_future();
+        jobs.emplace_back(file, std::move(decoded));
     }
+    if (jobs.empty()) return;
+    Workers().push_back(std::async(std::launch::async, [jobs = std::move(jobs)]() mutable {
+        for (auto& [file, decoded] : jobs) {
+            Decoded d;
+            d.surface = LoadPngSurface(file, d.why);
+            decoded.set_value(std::move(d));
+        }
+    }));
 }
 
 void DropPreloadedPng() {
