@@ -7,7 +7,9 @@
 //  2. game seconds per wall second of whole watched battles on "USA" at 8x, eight seeds played
 //     three times each;
 //  3. placing a map: loading the match scene with its document until every tile has found its
-//     neighbours, with the layouts already read (warm) and with them read again (cold).
+//     neighbours, with the layouts already read (warm) and with them read again (cold); then a
+//     player's match start on US Counties from the level select, split into reading the layout
+//     and placing it.
 // Figures are medians with their 10th-90th percentile spread and 99th percentile.
 
 #include <algorithm>
@@ -230,6 +232,32 @@ void UsaBattles() {
     std::printf("  %-28s %.0f game s per wall s over all of them\n", "", gameTotal / wallTotal);
 }
 
+// A player's start of a match on US Counties: from the level select (its teardown is small),
+// the layout's file read and built, then the match scene loaded with the document and its first
+// frames run until every tile has found its neighbours. The previous match is gone before each
+// run, so no freeing of an earlier map is counted.
+void MatchStart() {
+    const std::string doc = bench::WatchedBattle("US Counties", 4, 5);
+    bench::Samples read, place, total;
+    for (int r = 0; r < 7; ++r) {
+        ml::Engine::Get().LoadSceneNow(GameScenes::kLevelSelect);
+        ml::Engine::Get().Tick(kTick);
+        MapTemplates::UseFolder("Templates");
+        auto t0 = bench::Clock::now();
+        MapTemplates::Find("US Counties");
+        auto t1 = bench::Clock::now();
+        PlayDocument(doc);
+        auto t2 = bench::Clock::now();
+        read.Add(bench::Seconds(t1 - t0) * 1e3);
+        place.Add(bench::Seconds(t2 - t1) * 1e3);
+        total.Add(bench::Seconds(t2 - t0) * 1e3);
+    }
+    std::printf("match start on US Counties (layout read cold each time)\n");
+    read.Print("read the layout", "ms");
+    place.Print("place it, first frames", "ms");
+    total.Print("whole start", "ms");
+}
+
 // Placing from loading the scene until every tile has found its neighbours.
 void Placing() {
     std::printf("placing a map: scene load, document, layout copy, neighbours (ms)\n");
@@ -253,6 +281,7 @@ void Placing() {
         Of(warm, warm.size(), 1e3).Print("layouts read before", "ms");
         Of(cold, cold.size(), 1e3).Print("layouts read again", "ms");
     }
+    MatchStart();
 }
 
 }  // namespace
