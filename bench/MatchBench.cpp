@@ -281,7 +281,6 @@ void Placing() {
         Of(warm, warm.size(), 1e3).Print("layouts read before", "ms");
         Of(cold, cold.size(), 1e3).Print("layouts read again", "ms");
     }
-    MatchStart();
 }
 
 }  // namespace
@@ -296,7 +295,7 @@ int main(int argc, char** argv) {
     GameScenes::CreateRunLongObjects();
     ml::Engine::Get().Tick(kTick);  // the catalogue reads the built-in maps
 
-    // With arguments, only the parts named: counties, usa, placing.
+    // With arguments, only the parts named: counties, usa, placing (start: only its match start).
     std::vector<std::string> parts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -315,6 +314,7 @@ int main(int argc, char** argv) {
     if (wanted("counties")) CountiesAtWar();
     if (wanted("usa")) UsaBattles();
     if (wanted("placing")) Placing();
+    if (wanted("placing") || wanted("start")) MatchStart();
     ml::Log::EndCapture();
     ml::Engine::Get().Reset();
     std::filesystem::remove_all(dir);
