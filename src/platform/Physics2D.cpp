@@ -115,7 +115,8 @@ struct Body final : TransformObserver {
     bool indexed = false;
     Box indexedBox;  // holds the world bounds, with room to move once the shape has moved
     uint32_t categories = Collider2D::kDefaultCategory;
-    size_t layer = 0;  // the index (World::layers_) it is in while indexed
+    size_t layer = 0;      // the index (World::layers_) it is in while indexed
+    bool waiting = false;  // indexed, its entry held back until the sync ends
 
     void OnTransformChanged() override;
 };
@@ -434,8 +435,13 @@ public:
     // The sync every query runs first.
     void Sync() {
         // Rebuilding a shape never changes a transform, so the list stays put while it is walked.
+        // Shapes new to the index wait for the end, so that a whole map arriving at once fills
+        // its empty index in one packed build instead of thousands of single insertions.
+        batching_ = true;
         for (Body* b : changed_) Refresh(*b);
         changed_.clear();
+        batching_ = false;
+        InsertWaiting();
     }
 
     // Brings one body up to date.
@@ -582,7 +588,12 @@ private:
 
     void Unindex(Body& b) {
         if (!b.indexed) return;
-        layers_[b.layer].tree.remove(IndexEntry(b.indexedBox, &b));
+        if (b.waiting) {
+            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &b));
+            b.waiting = false;
+        } else {
+            layers_[b.layer].tree.remove(IndexEntry(b.indexedBox, &b));
+        }
         b.indexed = false;
     }
 
@@ -610,8 +621,33 @@ private:
     void Insert(Body& b, const Box& box) {
         b.layer = LayerOf(b.categories);
         b.indexedBox = box;
-        layers_[b.layer].tree.insert(IndexEntry(box, &b));
         b.indexed = true;
+        if (batching_) {
+            b.waiting = true;
+            waiting_.push_back(&b);
+            return;
+        }
+        layers_[b.layer].tree.insert(IndexEntry(box, &b));
+    }
+
+    // The shapes a sync held back, into their indexes: an empty index of many newcomers is built
+    // packed in one go. Queries sort what they find, so how the index is built changes no answer.
+    void InsertWaiting() {
+        if (waiting_.empty()) return;
+        constexpr size_t kPackedBuild = 64;
+        std::vector<std::vector<IndexEntry>> byLayer(layers_.size());
+        for (Body* b : waiting_) {
+            b->waiting = false;
+            byLayer[b->layer].emplace_back(b->indexedBox, b);
+        }
+        waiting_.clear();
+        for (size_t i = 0; i < byLayer.size(); ++i) {
+            auto& tree = layers_[i].tree;
+            if (tree.empty() && byLayer[i].size() >= kPackedBuild)
+                tree = decltype(layers_[i].tree)(byLayer[i].begin(), byLayer[i].end());
+            else
+                for (const IndexEntry& e : byLayer[i]) tree.insert(e);
+        }
     }
 
     size_t LayerOf(uint32_t categories) {
@@ -632,6 +668,8 @@ private:
     std::vector<Body*> changed_;  // bodies to bring up to date at the next sync
     std::vector<Layer> layers_;   // few: one per set of categories in use
     std::vector<IndexEntry> scratch_;
+    std::vector<Body*> waiting_;  // indexed, but not yet in their layer's tree (during a sync)
+    bool batching_ = false;
     uint64_t nextOrder_ = 1;
 };
 
