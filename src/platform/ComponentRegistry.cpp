@@ -320,6 +320,8 @@ public:
     bool start_array(std::size_t) override {
         const bool isChildren = root_ && stack_.back() == root_ && key_ == "children";
         Json* p = Open(Json::array());
+        // Most arrays of a template are points, [x, y]: their room in one allocation.
+        p->get_ref<Json::array_t&>().reserve(2);
         if (isChildren && !childrenSeen_) {
             childrenSeen_ = true;
             children_ = p;
