@@ -283,6 +283,22 @@ void Placing() {
     }
 }
 
+// Every tile's neighbours, in order, on every playable layout: one line per tile, to compare
+// two builds' neighbour searches with diff.
+void Neighbours() {
+    for (const std::string& layout : MapTemplates::PlayableNames()) {
+        MapData d = MapData::Empty();
+        d.templateName = layout;
+        d.playerTeam = "Spectator";
+        if (!PlayDocument(d.ToText())) continue;
+        for (Tile* t : Node::instance->map->gameObject()->GetComponentsInChildren<Tile>()) {
+            std::printf("%s | %s:", layout.c_str(), t->gameObject()->name.c_str());
+            for (Tile* n : t->GetAdjacentTiles()) std::printf(" %s;", n->gameObject()->name.c_str());
+            std::printf("\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,7 +311,8 @@ int main(int argc, char** argv) {
     GameScenes::CreateRunLongObjects();
     ml::Engine::Get().Tick(kTick);  // the catalogue reads the built-in maps
 
-    // With arguments, only the parts named: counties, usa, placing (start: only its match start).
+    // With arguments, only the parts named: counties, usa, placing (start: only its match start);
+    // "neighbours" lists every tile's neighbours instead of measuring.
     std::vector<std::string> parts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -315,6 +332,7 @@ int main(int argc, char** argv) {
     if (wanted("usa")) UsaBattles();
     if (wanted("placing")) Placing();
     if (wanted("placing") || wanted("start")) MatchStart();
+    if (std::find(parts.begin(), parts.end(), "neighbours") != parts.end()) Neighbours();
     ml::Log::EndCapture();
     ml::Engine::Get().Reset();
     std::filesystem::remove_all(dir);
