@@ -310,7 +310,7 @@ void Engine::OnComponentAttached(Component* c) {
 void Engine::Awaken(Component* c) {
     if (c->awoken_ || c->IsDestroyed()) return;
     c->awoken_ = true;
-    if (!c->inUpdateList_) {
+    if (!c->inUpdateList_ && c->HasUpdate()) {
         c->inUpdateList_ = true;
         updateList_.push_back(c);
     }
@@ -420,7 +420,7 @@ GameObject* Engine::PlaceTemplate(GameObject* root, Vector3 position, float rota
         root->transform_.parent_ = parent;
         parent->children_.push_back(&root->transform_);
     }
-    ++GameObject::activeEpoch_;  // the tree's activity may now depend on the parent's
+    root->ForgetActiveInSubtree();  // its activity now depends on the parent's
     root->transform_.SetPosition(position);
     root->transform_.SetRotation(rotation);
     if (!parent) roots_.push_back(root);

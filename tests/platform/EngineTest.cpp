@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,62 @@ TEST_F(LifecycleTest, InactiveObjectsWakeWhenActivated) {
     g->SetActive(true);
     Step();
     EXPECT_EQ(calls, (std::vector<std::string>{"g.Awake", "g.Start", "g.Update"}));
+}
+
+// Inherits its Update from Recorder: it must stay in the update pass.
+class LateRecorder : public ComponentT<LateRecorder, Recorder> {
+public:
+    using ComponentT<LateRecorder, Recorder>::ComponentT;
+};
+static_assert(!DeclaresUpdate<Linker>::value, "a component without Update is left out of the pass");
+static_assert(DeclaresUpdate<Recorder>::value && DeclaresUpdate<LateRecorder>::value);
+
+TEST_F(LifecycleTest, UpdatesFollowActivityThroughTheHierarchy) {
+    auto* top = GameObject::Create("top");
+    auto* mid = GameObject::Create("mid");
+    auto* leaf = GameObject::Create("leaf");
+    auto* other = GameObject::Create("other");
+    mid->transform().SetParent(&top->transform());
+    leaf->transform().SetParent(&mid->transform());
+    leaf->AddComponent<LateRecorder>()->tag = "leaf";
+    leaf->AddComponent<Linker>();
+    Step();
+    calls.clear();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool updates;
+    };
+    const Case cases[] = {
+        {"running", [] {}, true},
+        {"grandparent off", [&] { top->SetActive(false); }, false},
+        {"moved under an active root", [&] { leaf->transform().SetParent(&other->transform()); }, true},
+        {"old grandparent back on, not its parent any more", [&] { top->SetActive(true); }, true},
+        {"moved back under an inactive parent",
+         [&] {
+             mid->SetActive(false);
+             leaf->transform().SetParent(&mid->transform());
+         },
+         false},
+        {"parent on again", [&] { mid->SetActive(true); }, true},
+        {"itself off", [&] { leaf->SetActive(false); }, false},
+        {"root of the whole chain off and on, itself still off",
+         [&] {
+             top->SetActive(false);
+             top->SetActive(true);
+         },
+         false},
+        {"itself on", [&] { leaf->SetActive(true); }, true},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        calls.clear();
+        Step();
+        EXPECT_EQ(calls, c.updates ? std::vector<std::string>{"leaf.Update"} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(leaf->ActiveInHierarchy(), c.updates) << c.what;
+    }
 }
 
 TEST_F(LifecycleTest, DestroyDuringUpdateTakesEffectAtOnceAndFreesAtFrameEnd) {
