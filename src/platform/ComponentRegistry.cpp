@@ -353,6 +353,7 @@ public:
         const bool isRoot = stack_.size() == 1 && key_ == "root";
         if (isRoot && streamed) throw BadTemplate{"two root objects"};
         Json* p = Open(Json::object());
+        p->get_ref<Json::object_t&>().reserve(4);  // an object, a component or its fields
         if (isRoot) root_ = p;
         return true;
     }
