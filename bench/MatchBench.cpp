@@ -9,7 +9,8 @@
 //  3. placing a map: loading the match scene with its document until every tile has found its
 //     neighbours, with the layouts already read (warm) and with them read again (cold); then a
 //     player's match start on US Counties from the level select, split into reading the layout
-//     and placing it.
+//     and placing it, with runs placing it through the general outline test alone between them
+//     as the neighbour search's reference.
 // Figures are medians with their 10th-90th percentile spread and 99th percentile.
 
 #include <algorithm>
@@ -235,19 +236,28 @@ void UsaBattles() {
 // A player's start of a match on US Counties: from the level select (its teardown is small),
 // the layout's file read and built, then the match scene loaded with the document and its first
 // frames run until every tile has found its neighbours. The previous match is gone before each
-// run, so no freeing of an earlier map is counted.
+// run, so no freeing of an earlier map is counted. Every other run places the map with the
+// general outline test alone (no shortcut for clear pairs): the reference for the neighbour
+// search, measured alongside under the same load.
 void MatchStart() {
     const std::string doc = bench::WatchedBattle("US Counties", 4, 5);
-    bench::Samples read, place, total;
-    for (int r = 0; r < 7; ++r) {
+    bench::Samples read, place, total, plainPlace;
+    for (int r = 0; r < 14; ++r) {
+        const bool plain = r % 2 == 1;
         ml::Engine::Get().LoadSceneNow(GameScenes::kLevelSelect);
         ml::Engine::Get().Tick(kTick);
         MapTemplates::UseFolder("Templates");
+        ml::Physics2D::useOutlineShortcut = !plain;
         auto t0 = bench::Clock::now();
         MapTemplates::Find("US Counties");
         auto t1 = bench::Clock::now();
         PlayDocument(doc);
         auto t2 = bench::Clock::now();
+        ml::Physics2D::useOutlineShortcut = true;
+        if (plain) {
+            plainPlace.Add(bench::Seconds(t2 - t1) * 1e3);
+            continue;
+        }
         read.Add(bench::Seconds(t1 - t0) * 1e3);
         place.Add(bench::Seconds(t2 - t1) * 1e3);
         total.Add(bench::Seconds(t2 - t0) * 1e3);
@@ -256,6 +266,8 @@ void MatchStart() {
     read.Print("read the layout", "ms");
     place.Print("place it, first frames", "ms");
     total.Print("whole start", "ms");
+    plainPlace.Print("place, general outline test", "ms");
+    std::printf("  %-28s %.2fx\n", "placing, general / shortcut", plainPlace.Median() / place.Median());
 }
 
 // Placing from loading the scene until every tile has found its neighbours.
