@@ -254,6 +254,40 @@ TEST_F(LifecycleTest, InstantiateClonesTheTreeAndRemapsInnerReferences) {
     EXPECT_NE(second->GetComponent<Linker>()->target.Get(), cInner);
 }
 
+TEST_F(LifecycleTest, PlacingATemplateMovesItsTreeIntoTheSceneWithoutACopy) {
+    GameObject* tmpl = Engine::Get().CreateTemplate("map");
+    auto* inner = GameObject::Create("inner", &tmpl->transform());
+    auto* rootLink = tmpl->AddComponent<Linker>();
+    rootLink->target = inner;
+    AddRecorder(tmpl, "root");
+    AddRecorder(inner, "inner");
+    auto* holder = GameObject::Create("holder");
+    holder->transform().SetLocalPosition({1, 0, 0});
+    {
+        LogCapture log;
+        EXPECT_EQ(Engine::Get().PlaceTemplate(inner, {}, 0), nullptr) << "not the top of a template";
+        EXPECT_EQ(Engine::Get().PlaceTemplate(holder, {}, 0), nullptr) << "not a template";
+        EXPECT_EQ(Engine::Get().PlaceTemplate(tmpl, {}, 0, &inner->transform()), nullptr)
+            << "into a template";
+        EXPECT_TRUE(log.Contains("PlaceTemplate called without the top of a template"));
+    }
+    EXPECT_TRUE(calls.empty());
+
+    GameObject* placed = Engine::Get().PlaceTemplate(tmpl, Vector3{3, 4, 0}, 0, &holder->transform());
+    EXPECT_EQ(placed, tmpl);
+    EXPECT_FALSE(placed->IsTemplate());
+    EXPECT_FALSE(inner->IsTemplate());
+    EXPECT_EQ(placed->transform().GetParent(), &holder->transform());
+    EXPECT_EQ(placed->transform().GetPosition(), (Vector3{3, 4, 0}));
+    EXPECT_EQ(rootLink->target.Get(), inner) << "references inside the tree are the same objects";
+    EXPECT_EQ(calls, (std::vector<std::string>{"root.Awake", "inner.Awake"}));
+    Step();
+    EXPECT_EQ(calls.size(), 6u) << "started and updated as a part of the scene";
+    Destroy(holder);
+    Step();
+    EXPECT_EQ(calls.back(), "inner.OnDestroy") << "freed with its parent";
+}
+
 TEST_F(LifecycleTest, SceneLoadKeepsSurvivorsAndReplacesTheRest) {
     int builds = 0;
     Engine::Get().RegisterScene(0, "menu", [&] {
