@@ -34,6 +34,7 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     ++activeEpoch_;
+    transform_.StructureChanged();
     if (active && !isTemplate_ && ActiveInHierarchy()) Engine::Get().WakeSubtree(this);
 }
 

@@ -561,39 +561,58 @@ DrawKind KindOf(const Component* c) {
 }
 
 template <class Item>
-void CollectFrom(const GameObject* g, bool canvasAbove, std::vector<Item>& world) {
+void CollectFrom(const GameObject* g, bool canvasAbove, std::vector<Item>& items) {
     if (!g || g->IsDestroyed() || !g->activeSelf()) return;
     bool canvasHere = false;
     for (auto& c : g->Components()) {
         if (c->IsDestroyed()) continue;
         switch (KindOf(c.get())) {
-            case DrawKind::Sprite: {
-                auto* s = static_cast<const SpriteRenderer*>(c.get());
-                if (s->enabled) world.push_back({s->sortingOrder, world.size(), s, nullptr});
+            case DrawKind::Sprite:
+                items.push_back({c.get(), true, canvasAbove});
                 break;
-            }
-            case DrawKind::Canvas: {
-                auto* cv = static_cast<const Canvas*>(c.get());
+            case DrawKind::Canvas:
                 canvasHere = true;
-                if (cv->enabled && cv->IsWorldSpace() && !canvasAbove)
-                    world.push_back({cv->sortingOrder, world.size(), nullptr, cv});
+                items.push_back({c.get(), false, canvasAbove});
                 break;
-            }
             default:
                 break;
         }
     }
     for (Transform* child : g->transform().Children())
-        CollectFrom(child->GetGameObject(), canvasAbove || canvasHere, world);
+        CollectFrom(child->GetGameObject(), canvasAbove || canvasHere, items);
 }
 
 }  // namespace
 
-void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) const {
+void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) {
     // Sprites and world canvases together, by sorting order, ties in hierarchy order.
-    for (const GameObject* root : Engine::Get().SceneRoots()) CollectFrom(root, false, world);
-    std::stable_sort(world.begin(), world.end(),
-                     [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+    ++collectFrame_;
+    for (const GameObject* root : Engine::Get().SceneRoots()) {
+        if (!root || root->IsDestroyed() || !root->activeSelf()) continue;
+        RootItems& entry = rootItems_[root->GetInstanceId().Key()];
+        uint64_t version = root->transform().GetStructureVersion();
+        if (entry.frame == 0 || entry.structureVersion != version) {
+            entry.items.clear();
+            CollectFrom(root, false, entry.items);
+            entry.structureVersion = version;
+        }
+        entry.frame = collectFrame_;
+        for (const Collected& c : entry.items) {
+            if (c.sprite) {
+                auto* s = static_cast<const SpriteRenderer*>(c.component);
+                if (s->enabled) world.push_back({s->sortingOrder, world.size(), s, nullptr});
+            } else {
+                auto* cv = static_cast<const Canvas*>(c.component);
+                if (cv->enabled && cv->IsWorldSpace() && !c.canvasAbove)
+                    world.push_back({cv->sortingOrder, world.size(), nullptr, cv});
+            }
+        }
+    }
+    // Roots gone since (destroyed, or now under another object) are forgotten.
+    std::erase_if(rootItems_, [&](const auto& e) { return e.second.frame != collectFrame_; });
+    auto byOrder = [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; };
+    if (!std::is_sorted(world.begin(), world.end(), byOrder))
+        std::stable_sort(world.begin(), world.end(), byOrder);
 }
 
 void SceneRenderer::DrawFrame() {

@@ -16,6 +16,7 @@ struct SDL_Rect;
 namespace ml {
 
 class Canvas;
+class Component;
 class GameObject;
 class Image;
 class Label;
@@ -96,7 +97,21 @@ private:
         int x0, y0, x1, y1;
     };
 
-    void CollectWorld(std::vector<WorldItem>& world) const;
+    // A world sprite or canvas of a scene root's subtree, whether drawn or not this frame: its
+    // enabled flag, sorting order and render mode are read when it is drawn.
+    struct Collected {
+        const Component* component;
+        bool sprite;
+        bool canvasAbove;  // a canvas up its parent chain (then it is drawn with that one)
+    };
+    // What one scene root's subtree holds, kept while the subtree's structure stays the same:
+    // the land of a big map is walked again only when something is added to it or taken away.
+    struct RootItems {
+        uint64_t structureVersion = 0;
+        uint64_t frame = 0;  // of the last frame the root was met in
+        std::vector<Collected> items;
+    };
+    void CollectWorld(std::vector<WorldItem>& world);
     // Draws the leading run of polygon sprites through the cache and returns its length (0: no
     // cache, nothing drawn, the caller clears the screen).
     size_t DrawLand(const std::vector<WorldItem>& world, const Affine2D& view, uint32_t background);
@@ -155,6 +170,8 @@ private:
     LandStats landStats_;
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
     std::unordered_map<std::string, SDL_Texture*> images_;
+    std::unordered_map<uint64_t, RootItems> rootItems_;  // by the root's instance id
+    uint64_t collectFrame_ = 0;
 };
 
 }  // namespace ml

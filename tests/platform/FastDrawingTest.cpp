@@ -262,6 +262,81 @@ TEST_F(FastDrawingTest, ColourChangesRedrawOnlyTheirRegionAndCameraChangesEveryt
     EXPECT_EQ(Scene().LastLandStats().spritesDrawn, int(tiles_.size()));
 }
 
+// The renderer keeps what it found in the scene from frame to frame (the sprites and canvases of
+// each subtree, the units' shapes); a renderer made fresh for every frame keeps nothing. Both must
+// draw the same pixels through any change of the scene's structure.
+TEST_F(FastDrawingTest, KeptSceneListsFollowEveryChangeOfTheScene) {
+    auto fresh = [&] {
+        SceneRenderer once(sdl_->Renderer());
+        once.DrawFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl_->Renderer(), &w, &h);
+        std::vector<Uint32> pixels(size_t(w) * size_t(h));
+        SDL_RenderReadPixels(sdl_->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+        return pixels;
+    };
+    auto addDisc = [](Transform* parent, Vector3 at, int order) {
+        GameObject* g = GameObject::Create("Disc", parent);
+        g->transform().SetLocalPosition(at);
+        auto* disc = g->AddComponent<CircleSprite>();
+        disc->radius = 0.3f;
+        disc->color = {0.2f, 0.9f, 0.3f, 1};
+        disc->outlineColor = {0, 0, 0, 0.8f};
+        disc->outlineWidth = 0.06f;
+        disc->sortingOrder = order;
+        return g;
+    };
+    GameObject* map = tiles_[0]->gameObject()->transform().GetParent()->GetGameObject();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a disc added deep in the map",
+         [&] {
+             addDisc(&tiles_[5]->gameObject()->transform(), {0.1f, 0, 0}, 20);
+         }},
+        {"a new root with a disc",
+         [&] {
+             addDisc(nullptr, {-1, 1, 0}, 25);
+         }},
+        {"the unit deactivated", [&] { unit_->SetActive(false); }},
+        {"the unit active again", [&] { unit_->SetActive(true); }},
+        {"the unit's disc hidden", [&] { unit_->GetComponent<CircleSprite>()->enabled = false; }},
+        {"the unit's disc shown", [&] { unit_->GetComponent<CircleSprite>()->enabled = true; }},
+        {"the unit under the map", [&] { unit_->transform().SetParent(&map->transform()); }},
+        {"the unit drawn under the land", [&] { unit_->GetComponent<CircleSprite>()->sortingOrder = -5; }},
+        {"a second disc on the unit",
+         [&] {
+             auto* ring = unit_->AddComponent<CircleSprite>();
+             ring->radius = 0.2f;
+             ring->color = {1, 1, 1, 0.5f};
+             ring->sortingOrder = 40;
+         }},
+        {"the unit's first disc destroyed",
+         [&] {
+             Destroy(unit_->GetComponent<CircleSprite>());
+             Step(1);
+         }},
+        {"the map deactivated", [&] { map->SetActive(false); }},
+        {"the map back", [&] { map->SetActive(true); }},
+        {"the unit destroyed",
+         [&] {
+             Destroy(unit_);
+             Step(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        std::vector<Uint32> kept = Draw(true);
+        std::vector<Uint32> plain = fresh();
+        ASSERT_EQ(kept.size(), plain.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < kept.size(); ++i) differ += kept[i] != plain[i];
+        EXPECT_EQ(differ, 0u) << c.what << ": pixels that differ from a renderer that kept nothing";
+    }
+}
+
 TEST_F(FastDrawingTest, AResizedWindowGetsANewCacheOfItsSize) {
     Draw(true);
     sdl_->SetWindowSize(640, 360);
