@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,7 @@ struct SDL_Rect;
 namespace ml {
 
 class Canvas;
+class CircleSprite;
 class Component;
 class GameObject;
 class Image;
@@ -122,6 +124,19 @@ private:
     void RedrawRegion(const Region& r, uint32_t background);
 
     void DrawSprite(const SpriteRenderer* sprite, const Affine2D& worldToScreen);
+    // A circle's inside and rim as triangles in its local units (into circleFill_ and
+    // circleOutline_) and its mapping to the screen; false when it is too small to draw.
+    bool CircleShape(const CircleSprite* circle, const Affine2D& view, Affine2D& m, float& ring);
+    // Units' discs: a run of circle sprites in drawing order, from `i`; returns the index past
+    // it. A disc with an opaque inside and a translucent rim costs a pass through the scratch
+    // texture of its own; discs that share no pixel are drawn as a group instead: their insides
+    // one by one, then their rims into places of their own in the scratch texture in one pass,
+    // each blended from there. The pixels are those of drawing each disc in turn.
+    size_t DrawDiscs(const std::vector<WorldItem>& world, size_t i, const Affine2D& view);
+    // Adds the disc to the group; false when it cannot go with the group as it is (then the
+    // group is drawn and the disc tried again in a new one) or at all (`alone` set).
+    bool AddDisc(const CircleSprite* circle, const Affine2D& view, bool& alone);
+    void DrawDiscGroup();
     void DrawCanvas(const Canvas* canvas);
     // `nearest`: the closest canvas at or above the object's parent, mapped to the screen by
     // `canvasToScreen` (found once per canvas rather than per element).
@@ -171,6 +186,8 @@ private:
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
     std::unordered_map<std::string, SDL_Texture*> images_;
     std::unordered_map<uint64_t, RootItems> rootItems_;  // by the root's instance id
+    struct DiscGroup;
+    std::unique_ptr<DiscGroup> discs_;
     uint64_t collectFrame_ = 0;
 };
 
