@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -260,6 +261,32 @@ TEST_F(FastDrawingTest, ColourChangesRedrawOnlyTheirRegionAndCameraChangesEveryt
     Scene().DrawFrame();
     EXPECT_TRUE(Scene().LastLandStats().redrawn);
     EXPECT_EQ(Scene().LastLandStats().spritesDrawn, int(tiles_.size()));
+}
+
+// Units' discs that share no pixel are drawn as groups; the pictures are those of each disc
+// drawn in turn: discs apart and overlapping, small and big, cut by the screen's edges, with
+// translucent insides (drawn alone), at fractions of pixels that move each round.
+TEST_F(FastDrawingTest, UnitDiscsInGroupsDrawThePlainPixels) {
+    std::vector<GameObject*> discs;
+    for (int i = 0; i < 90; ++i) {
+        GameObject* g = GameObject::Create("Unit");
+        auto* disc = g->AddComponent<CircleSprite>();
+        disc->radius = i % 7 == 0 ? 0.45f : i % 3 == 0 ? 0.04f : 0.12f;
+        disc->color = {0.3f + 0.007f * float(i), 0.5f, 0.9f, i % 11 == 5 ? 0.6f : 1.f};
+        disc->outlineColor = {0.05f, 0.05f, 0.08f, 0.9f};
+        disc->outlineWidth = disc->radius * 0.15f;
+        disc->sortingOrder = 20;
+        discs.push_back(g);
+    }
+    for (int round = 0; round < 6; ++round) {
+        for (size_t i = 0; i < discs.size(); ++i) {
+            float k = float(i) + 0.37f * float(round);
+            // A spiral out past the screen's edges, with a clump in its middle.
+            float r = i < 20 ? 0.05f * k : 0.09f * k;
+            discs[i]->transform().SetLocalPosition({r * std::cos(k * 0.9f), r * std::sin(k * 0.9f) * 0.8f, 0});
+        }
+        ExpectSamePixels("discs, round " + std::to_string(round));
+    }
 }
 
 // The renderer keeps what it found in the scene from frame to frame (the sprites and canvases of
