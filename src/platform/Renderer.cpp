@@ -543,7 +543,8 @@ Affine2D SceneRenderer::CanvasToScreen(const Canvas* canvas) const {
     }
     const Camera* cam = Camera::main();
     Affine2D world = canvas->transform()->LocalToWorldMatrix();
-    return cam ? CameraMatrix(cam) * world : world;
+    if (!cam) return world;
+    return (cam == frameCamera_ ? frameView_ : CameraMatrix(cam)) * world;
 }
 
 namespace {
@@ -638,11 +639,15 @@ void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) {
 }
 
 void SceneRenderer::DrawFrame() {
+    RectTransform::BeginDrawingPass();
     SDL_RenderSetClipRect(renderer_, nullptr);
     clips_.clear();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Camera* cam = Camera::main();
     bool cameraOn = cam && cam->IsActiveAndEnabled();
+    // The camera's mapping, once for the frame rather than once for every world canvas.
+    frameCamera_ = cam;
+    if (cam) frameView_ = CameraMatrix(cam);
     SDL_Color bg = cameraOn ? ToSdl(cam->backgroundColor.WithAlpha(1)) : SDL_Color{0, 0, 0, 255};
 
     std::vector<WorldItem> world;
@@ -678,6 +683,8 @@ void SceneRenderer::DrawFrame() {
     Flush();
     SDL_RenderSetClipRect(renderer_, nullptr);
     Text::EndFrame();
+    RectTransform::EndDrawingPass();
+    frameCamera_ = nullptr;
 }
 
 // ---------------------------------------------------------------- the cached land
@@ -946,7 +953,8 @@ bool SceneRenderer::CircleShape(const CircleSprite* circle, const Affine2D& view
         Vector2 d0 = rim[size_t(i)], d1 = rim[size_t(i) + 1];
         float inner = r - ring;
         fill.insert(fill.end(), {{0, 0}, d0 * inner, d1 * inner});
-        if (ring > 0) outline.insert(outline.end(), {d0 * inner, d0 * r, d1 * r, d0 * inner, d1 * r, d1 * inner});
+        if (ring > 0)
+            outline.insert(outline.end(), {d0 * inner, d0 * r, d1 * r, d0 * inner, d1 * r, d1 * inner});
     }
     return true;
 }
@@ -989,8 +997,8 @@ size_t SceneRenderer::DrawDiscs(const std::vector<WorldItem>& world, size_t i, c
         SDL_GetRendererOutputSize(renderer_, &g.width, &g.height);
     g.clipped = SDL_RenderIsClipEnabled(renderer_);
     if (g.clipped) SDL_RenderGetClipRect(renderer_, &g.clip);
-    const bool grouped =
-        g.width > 0 && g.height > 0 && PrepareScratch(std::max(kDiscScratchWidth, scratchWidth_), kScratchRows);
+    const bool grouped = g.width > 0 && g.height > 0 &&
+                         PrepareScratch(std::max(kDiscScratchWidth, scratchWidth_), kScratchRows);
     if (grouped) {
         int wide = (g.width + kDiscCell - 1) / kDiscCell, high = (g.height + kDiscCell - 1) / kDiscCell;
         if (wide != g.cellsWide || high != g.cellsHigh) {
@@ -1059,7 +1067,9 @@ bool SceneRenderer::AddDisc(const CircleSprite* circle, const Affine2D& view, bo
         x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
         y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
     }
-    auto cell = [](float v, int cells) { return int(std::clamp(v / float(kDiscCell), 0.f, float(cells - 1))); };
+    auto cell = [](float v, int cells) {
+        return int(std::clamp(v / float(kDiscCell), 0.f, float(cells - 1)));
+    };
     const int cx0 = cell(std::floor(x0) - 2, g.cellsWide), cx1 = cell(std::ceil(x1) + 2, g.cellsWide);
     const int cy0 = cell(std::floor(y0) - 2, g.cellsHigh), cy1 = cell(std::ceil(y1) + 2, g.cellsHigh);
     for (int y = cy0; y <= cy1; ++y)
@@ -1267,17 +1277,17 @@ void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const
     if (label->text.empty()) return;
     SDL_Color c = ToSdl(label->color);
     if (c.a == 0) return;
-    Rect r = rt->LocalRect();
     float kx = Length(m.ApplyVector({1, 0})), ky = Length(m.ApplyVector({0, 1}));
-    Vector2 a = m.Apply({r.x, r.y}), b = m.Apply({r.xMax(), r.yMax()});
-    float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
-    float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
-    float boxW = r.width * kx, boxH = r.height * ky;
     int px = int(std::lround(label->fontSize * ky));
     // Below this size text is a smudge nobody can read (the population numbers of a whole
     // country's counties seen at once): skipping it keeps big maps smooth.
     constexpr int kSmallestReadablePixels = 5;
     if (px < kSmallestReadablePixels) return;
+    Rect r = rt->LocalRect();
+    Vector2 a = m.Apply({r.x, r.y}), b = m.Apply({r.xMax(), r.yMax()});
+    float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+    float boxW = r.width * kx, boxH = r.height * ky;
     float maxWidth = label->wrap ? boxW : 0;
     const TextLayout* layout = &Text::Layout(label->text, px, label->bold, maxWidth);
     if (label->shrinkToFit) {

@@ -16,6 +16,7 @@ struct SDL_Rect;
 
 namespace ml {
 
+class Camera;
 class Canvas;
 class CircleSprite;
 class Component;
@@ -186,6 +187,8 @@ private:
     std::vector<ClipRect> clips_;  // RectMask stack, SDL pixel coordinates
     std::unordered_map<std::string, SDL_Texture*> images_;
     std::unordered_map<uint64_t, RootItems> rootItems_;  // by the root's instance id
+    const Camera* frameCamera_ = nullptr;                // the main camera while a frame is drawn
+    Affine2D frameView_;                                 // and its mapping to the screen
     struct DiscGroup;
     std::unique_ptr<DiscGroup> discs_;
     uint64_t collectFrame_ = 0;

@@ -283,7 +283,8 @@ TEST_F(FastDrawingTest, UnitDiscsInGroupsDrawThePlainPixels) {
             float k = float(i) + 0.37f * float(round);
             // A spiral out past the screen's edges, with a clump in its middle.
             float r = i < 20 ? 0.05f * k : 0.09f * k;
-            discs[i]->transform().SetLocalPosition({r * std::cos(k * 0.9f), r * std::sin(k * 0.9f) * 0.8f, 0});
+            discs[i]->transform().SetLocalPosition(
+                {r * std::cos(k * 0.9f), r * std::sin(k * 0.9f) * 0.8f, 0});
         }
         ExpectSamePixels("discs, round " + std::to_string(round));
     }
