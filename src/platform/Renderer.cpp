@@ -988,6 +988,46 @@ constexpr int kDiscScratchWidth = 256;
 constexpr int kDiscCell = 8;
 }  // namespace
 
+namespace {
+// Drops the triangles from `begin` on whose corners, truncated to whole pixels as SDL does, lie
+// on one line: SDL draws nothing for them, but on the software renderer each costs a command.
+// The first is kept (it may follow other triangles in a batch), and nothing is dropped when
+// two triangles brought together could be a pair SDL draws as one rectangle.
+void DropFlatTriangles(std::vector<SDL_Vertex>& v, size_t begin) {
+    auto flat = [&](size_t t) {
+        long long p[6];
+        for (int i = 0; i < 3; ++i) {
+            const SDL_FPoint& q = v[t + size_t(i)].position;
+            if (!(std::fabs(q.x) < 1e8f) || !(std::fabs(q.y) < 1e8f)) return false;
+            p[2 * i] = (long long)(int)q.x, p[2 * i + 1] = (long long)(int)q.y;
+        }
+        return (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]) == 0;
+    };
+    if (v.size() < begin + 6) return;
+    std::vector<size_t> kept{begin};
+    bool dropped = false;
+    for (size_t t = begin + 3; t + 3 <= v.size(); t += 3) {
+        if (flat(t)) {
+            dropped = true;
+            continue;
+        }
+        if (kept.back() + 3 != t) {  // brought together: must not be a rectangle
+            SDL_Vertex pair[6] = {v[kept.back()], v[kept.back() + 1], v[kept.back() + 2],
+                                  v[t],           v[t + 1],           v[t + 2]};
+            if (MayHoldRectangle(pair, 6, false) || MayHoldRectangle(pair, 6, true)) return;
+        }
+        kept.push_back(t);
+    }
+    if (!dropped) return;
+    size_t out = begin;
+    for (size_t t : kept) {
+        for (size_t i = 0; i < 3; ++i) v[out + i] = v[t + i];
+        out += 3;
+    }
+    v.resize(out);
+}
+}  // namespace
+
 size_t SceneRenderer::DrawDiscs(const std::vector<WorldItem>& world, size_t i, const Affine2D& view) {
     DiscGroup& g = *discs_;
     g.width = g.height = 0;
@@ -1100,9 +1140,11 @@ bool SceneRenderer::AddDisc(const CircleSprite* circle, const Affine2D& view, bo
         g.shelfX = slot.x + area.w, g.shelfY = slot.y;
         g.shelfHeight = std::max(g.shelfHeight, area.h);
         g.usedWidth = std::max(g.usedWidth, g.shelfX);
+        DropFlatTriangles(g.ring, ring0);
     } else {
         g.ring.resize(ring0);  // nothing of the rim shows
     }
+    DropFlatTriangles(g.fill, fill0);
     for (int y = cy0; y <= cy1; ++y)
         for (int x = cx0; x <= cx1; ++x) g.cells[size_t(y) * size_t(g.cellsWide) + size_t(x)] = g.number;
     g.discs.push_back({fill0, g.fill.size(), ring0, g.ring.size(), area, slot});
