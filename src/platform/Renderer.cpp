@@ -206,9 +206,9 @@ struct SceneRenderer::DiscGroup {
     std::vector<SDL_Vertex> fill, ring;  // SDL pixel space; the rims already in their slots
     std::vector<Disc> discs;
     // Which cells of the target the group's discs reach, stamped with the group's number.
-    std::vector<uint32_t> cells;
+    std::vector<uint16_t> cells;
     int cellsWide = 0, cellsHigh = 0;
-    uint32_t number = 1;
+    uint16_t number = 1;
     // Slots are laid out in shelves: left to right, then a new shelf above.
     int shelfX = 0, shelfY = 0, shelfHeight = 0, usedWidth = 0;
     std::vector<SDL_Vertex> one;  // one rim, to test
@@ -1190,7 +1190,7 @@ void SceneRenderer::DrawDiscGroup() {
     g.discs.clear();
     g.shelfX = g.shelfY = g.shelfHeight = g.usedWidth = 0;
     if (++g.number == 0) {
-        std::fill(g.cells.begin(), g.cells.end(), 0u);
+        std::fill(g.cells.begin(), g.cells.end(), uint16_t(0));
         g.number = 1;
     }
 }
