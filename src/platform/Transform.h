@@ -111,8 +111,10 @@ private:
     Vector3 localScale_ = Vector3::One();
     uint64_t version_ = 0;
     static inline uint64_t latestVersion_ = 0;
-    uint64_t structureVersion_ = 0;
     static inline uint64_t latestStructureVersion_ = 0;
+    // A new transform starts with a stamp of its own, so that no list kept of an object gone
+    // can pass for one of a new object (its id may be given again after an engine reset).
+    uint64_t structureVersion_ = ++latestStructureVersion_;
     std::vector<TransformObserver*> observers_;
     GameObject* gameObject_ = nullptr;
     Transform* parent_ = nullptr;
