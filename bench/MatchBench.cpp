@@ -7,7 +7,10 @@
 //  2. game seconds per wall second of whole watched battles on "USA" at 8x, eight seeds played
 //     three times each;
 //  3. placing a map: loading the match scene with its document until every tile has found its
-//     neighbours, with the layouts already read (warm) and with them read again (cold).
+//     neighbours, with the layouts already read (warm) and with them read again (cold); then a
+//     player's match start on US Counties from the level select, split into reading the layout
+//     and placing it, with runs placing it through the general outline test alone between them
+//     as the neighbour search's reference.
 // Figures are medians with their 10th-90th percentile spread and 99th percentile.
 
 #include <algorithm>
@@ -230,6 +233,43 @@ void UsaBattles() {
     std::printf("  %-28s %.0f game s per wall s over all of them\n", "", gameTotal / wallTotal);
 }
 
+// A player's start of a match on US Counties: from the level select (its teardown is small),
+// the layout's file read and built, then the match scene loaded with the document and its first
+// frames run until every tile has found its neighbours. The previous match is gone before each
+// run, so no freeing of an earlier map is counted. Every other run places the map with the
+// general outline test alone (no shortcut for clear pairs): the reference for the neighbour
+// search, measured alongside under the same load.
+void MatchStart() {
+    const std::string doc = bench::WatchedBattle("US Counties", 4, 5);
+    bench::Samples read, place, total, plainPlace;
+    for (int r = 0; r < 14; ++r) {
+        const bool plain = r % 2 == 1;
+        ml::Engine::Get().LoadSceneNow(GameScenes::kLevelSelect);
+        ml::Engine::Get().Tick(kTick);
+        MapTemplates::UseFolder("Templates");
+        ml::Physics2D::useOutlineShortcut = !plain;
+        auto t0 = bench::Clock::now();
+        MapTemplates::Find("US Counties");
+        auto t1 = bench::Clock::now();
+        PlayDocument(doc);
+        auto t2 = bench::Clock::now();
+        ml::Physics2D::useOutlineShortcut = true;
+        if (plain) {
+            plainPlace.Add(bench::Seconds(t2 - t1) * 1e3);
+            continue;
+        }
+        read.Add(bench::Seconds(t1 - t0) * 1e3);
+        place.Add(bench::Seconds(t2 - t1) * 1e3);
+        total.Add(bench::Seconds(t2 - t0) * 1e3);
+    }
+    std::printf("match start on US Counties (layout read cold each time)\n");
+    read.Print("read the layout", "ms");
+    place.Print("place it, first frames", "ms");
+    total.Print("whole start", "ms");
+    plainPlace.Print("place, general outline test", "ms");
+    std::printf("  %-28s %.2fx\n", "placing, general / shortcut", plainPlace.Median() / place.Median());
+}
+
 // Placing from loading the scene until every tile has found its neighbours.
 void Placing() {
     std::printf("placing a map: scene load, document, layout copy, neighbours (ms)\n");
@@ -255,6 +295,22 @@ void Placing() {
     }
 }
 
+// Every tile's neighbours, in order, on every playable layout: one line per tile, to compare
+// two builds' neighbour searches with diff.
+void Neighbours() {
+    for (const std::string& layout : MapTemplates::PlayableNames()) {
+        MapData d = MapData::Empty();
+        d.templateName = layout;
+        d.playerTeam = "Spectator";
+        if (!PlayDocument(d.ToText())) continue;
+        for (Tile* t : Node::instance->map->gameObject()->GetComponentsInChildren<Tile>()) {
+            std::printf("%s | %s:", layout.c_str(), t->gameObject()->name.c_str());
+            for (Tile* n : t->GetAdjacentTiles()) std::printf(" %s;", n->gameObject()->name.c_str());
+            std::printf("\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,7 +323,8 @@ int main(int argc, char** argv) {
     GameScenes::CreateRunLongObjects();
     ml::Engine::Get().Tick(kTick);  // the catalogue reads the built-in maps
 
-    // With arguments, only the parts named: counties, usa, placing.
+    // With arguments, only the parts named: counties, usa, placing (start: only its match start);
+    // "neighbours" lists every tile's neighbours instead of measuring.
     std::vector<std::string> parts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -286,6 +343,8 @@ int main(int argc, char** argv) {
     if (wanted("counties")) CountiesAtWar();
     if (wanted("usa")) UsaBattles();
     if (wanted("placing")) Placing();
+    if (wanted("placing") || wanted("start")) MatchStart();
+    if (std::find(parts.begin(), parts.end(), "neighbours") != parts.end()) Neighbours();
     ml::Log::EndCapture();
     ml::Engine::Get().Reset();
     std::filesystem::remove_all(dir);

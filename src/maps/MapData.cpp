@@ -168,6 +168,7 @@ MapData MapData::Parse(const std::string& text) {
     MapData d = Empty();
     if (const Json* list = Key(doc, "tiles")) {
         if (!list->is_array()) Bad("tiles is not a list");
+        d.tiles.reserve(list->size());
         for (const Json& t : *list) {
             if (!t.is_object()) Bad("a tile record is not an object");
             d.tiles.emplace_back(t.contains("e") ? BoolValue(t, "e") : false, IntValue(t, "t"),

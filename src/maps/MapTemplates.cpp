@@ -219,10 +219,13 @@ ml::GameObject* MapTemplates::Instantiate(const std::string& name, ml::Vector3 p
                                           ml::Transform* parent) {
     ml::GameObject* layout = Find(name);
     if (!layout) return nullptr;
-    ml::GameObject* copy = ml::Instantiate(layout, position, 0, parent);
     for (Entry& e : Entries())
-        if (e.layout.Get() == layout && e.bytes > kKeepBytes) Drop(e);
-    return copy;
+        if (e.layout.Get() == layout && e.bytes > kKeepBytes) {
+            // Not kept: the tree just read goes into the scene itself instead of a copy of it.
+            e.layout = {};
+            return ml::Engine::Get().PlaceTemplate(layout, position, 0, parent);
+        }
+    return ml::Instantiate(layout, position, 0, parent);
 }
 
 std::vector<ml::GameObject*> MapTemplates::All() {

@@ -9,7 +9,8 @@
 // The map layouts of the resource folder "Templates". The catalogue (each file's layout name)
 // comes from the opening of every file; a layout's object tree is read only when a scene asks
 // for it and is kept until another one is asked for (a retry or the menu's next deal reuses it),
-// except that a big one is let go once it is placed: a match on it then holds only its copy.
+// except that a big one goes into the scene itself when it is placed: a match on it holds the
+// only tree.
 class MapTemplates {
 public:
     // The name of every layout file in file-name order; files whose name cannot be read are
@@ -26,7 +27,8 @@ public:
     static ml::GameObject* Find(const std::string& name);
     // A copy of the layout named `name` at `position` (under `parent`, or at the scene's top), or
     // nullptr as Find. The layout stays kept when its file is at most kKeepBytes; a bigger one is
-    // let go at the end of the frame, and the next copy reads it again.
+    // not kept but placed itself (a pointer from Find now points into the scene), and the next
+    // copy reads it again.
     static ml::GameObject* Instantiate(const std::string& name, ml::Vector3 position,
                                        ml::Transform* parent = nullptr);
     static constexpr size_t kKeepBytes = 1 << 20;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/Object.h"
 #include "platform/Routine.h"
@@ -36,6 +37,8 @@ public:
     // Reads the component's fields from a template file; unknown fields are ignored.
     virtual void ReadFields(FieldReader& reader) { (void)reader; }
     virtual std::unique_ptr<Component> Clone() const = 0;
+    // False for types that keep the empty Update: the engine leaves them out of its update pass.
+    virtual bool HasUpdate() const { return true; }
 
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
@@ -61,12 +64,21 @@ private:
     bool inUpdateList_ = false;
 };
 
+// Whether T (or a base between it and Component) declares its own Update. An Update the check
+// cannot see (not public) counts as declared, so nothing is ever left out of the update pass wrongly.
+template <class T, class = void>
+struct DeclaresUpdate : std::true_type {};
+template <class T>
+struct DeclaresUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::Update), void (Component::*)()>>>
+    : std::false_type {};
+
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
 public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
+    bool HasUpdate() const override { return DeclaresUpdate<Derived>::value; }
 };
 
 }  // namespace ml

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/Engine.h"
@@ -28,6 +29,39 @@ std::unordered_map<std::string, ComponentRegistry::Factory>& Factories() {
 struct BadTemplate {
     std::string reason;
 };
+
+// Outlines read straight from a template's text travel in its JSON as one binary value (which
+// JSON text itself never gives): the number of outlines, each one's number of points, then the
+// points' coordinates.
+void EncodeOutlines(const std::vector<uint32_t>& sizes, const std::vector<Vector2>& points,
+                    Json::binary_t& out) {
+    const uint32_t count = static_cast<uint32_t>(sizes.size());
+    out.resize(sizeof count + sizes.size() * sizeof(uint32_t) + points.size() * sizeof(Vector2));
+    uint8_t* at = out.data();
+    std::memcpy(at, &count, sizeof count);
+    at += sizeof count;
+    if (!sizes.empty()) std::memcpy(at, sizes.data(), sizes.size() * sizeof(uint32_t));
+    at += sizes.size() * sizeof(uint32_t);
+    if (!points.empty()) std::memcpy(at, points.data(), points.size() * sizeof(Vector2));
+}
+
+void DecodeOutlines(const Json::binary_t& in, std::vector<std::vector<Vector2>>& out) {
+    const uint8_t* at = in.data();
+    uint32_t count = 0;
+    std::memcpy(&count, at, sizeof count);
+    at += sizeof count;
+    const uint8_t* point = at + size_t(count) * sizeof(uint32_t);
+    out.clear();
+    out.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t n = 0;
+        std::memcpy(&n, at + size_t(i) * sizeof(uint32_t), sizeof n);
+        std::vector<Vector2> pts(n);
+        if (n) std::memcpy(pts.data(), point, size_t(n) * sizeof(Vector2));
+        point += size_t(n) * sizeof(Vector2);
+        out.push_back(std::move(pts));
+    }
+}
 
 }  // namespace
 
@@ -157,6 +191,11 @@ void FieldReader::Read(const char* key, Color& out) {
 }
 
 void FieldReader::Read(const char* key, std::vector<std::vector<Vector2>>& out) {
+    if (Has(key))
+        if (const Json& given = fields_.at(key); given.is_binary()) {
+            DecodeOutlines(given.get_binary(), out);  // checked as it was read
+            return;
+        }
     auto* v = Field(
         key,
         [](const Json& j) {
@@ -314,12 +353,15 @@ public:
         const bool isRoot = stack_.size() == 1 && key_ == "root";
         if (isRoot && streamed) throw BadTemplate{"two root objects"};
         Json* p = Open(Json::object());
+        p->get_ref<Json::object_t&>().reserve(4);  // an object, a component or its fields
         if (isRoot) root_ = p;
         return true;
     }
     bool start_array(std::size_t) override {
         const bool isChildren = root_ && stack_.back() == root_ && key_ == "children";
         Json* p = Open(Json::array());
+        // Most arrays of a template are points, [x, y]: their room in one allocation.
+        p->get_ref<Json::array_t&>().reserve(2);
         if (isChildren && !childrenSeen_) {
             childrenSeen_ = true;
             children_ = p;
@@ -409,7 +451,11 @@ public:
             SkipSpace();
             if (p_ == end_) Fail("unexpected end of input");
             const char c = *p_;
-            if (c == '{' || c == '[') {
+            const bool outlines = pathsNext_;
+            pathsNext_ = false;
+            if (c == '[' && outlines && Outlines()) {
+                if (!sax_.binary(outlines_)) return;
+            } else if (c == '{' || c == '[') {
                 ++p_;
                 if (!(c == '{' ? sax_.start_object(std::size_t(-1)) : sax_.start_array(std::size_t(-1))))
                     return;
@@ -464,7 +510,115 @@ private:
         SkipSpace();
         if (p_ == end_ || *p_ != ':') Fail("expected :");
         ++p_;
+        pathsNext_ = k == "paths";
         return sax_.key(k);
+    }
+
+    // The value of a member "paths" as the shapes write it, [[[x, y], ...], ...], read straight
+    // into the floats FieldReader takes from it and handed on as one binary value (EncodeOutlines)
+    // instead of a JSON value per point and number: most of a map layout is outlines. Anything
+    // else, or anything the general reading refuses or reports, is left for the general reading
+    // from the start (false).
+    bool Outlines() {
+        const char* start = p_;
+        outlineSizes_.clear();
+        outlinePoints_.clear();
+        auto expect = [&](char c) {
+            SkipSpace();
+            if (p_ == end_ || *p_ != c) return false;
+            ++p_;
+            return true;
+        };
+        auto next = [&](char close) {  // after an element: true for another, false at the end
+            SkipSpace();
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                return 1;
+            }
+            if (p_ < end_ && *p_ == close) {
+                ++p_;
+                return 0;
+            }
+            return -1;
+        };
+        bool ok = expect('[');
+        SkipSpace();
+        if (ok && p_ < end_ && *p_ == ']') {
+            ++p_;
+        } else {
+            for (int more = 1; ok && more == 1; more = next(']'), ok = ok && more >= 0) {
+                ok = expect('[');
+                uint32_t points = 0;
+                SkipSpace();
+                if (ok && p_ < end_ && *p_ == ']') {
+                    ++p_;
+                } else {
+                    for (int morePoints = 1; ok && morePoints == 1;
+                         morePoints = next(']'), ok = ok && morePoints >= 0) {
+                        Vector2 q;
+                        ok = expect('[') && PlainFloat(q.x) && expect(',') && PlainFloat(q.y) && expect(']');
+                        outlinePoints_.push_back(q);
+                        ++points;
+                    }
+                }
+                outlineSizes_.push_back(points);
+            }
+        }
+        if (!ok) {
+            p_ = start;
+            return false;
+        }
+        EncodeOutlines(outlineSizes_, outlinePoints_, outlines_);
+        return true;
+    }
+
+    // A number as Number reads it, then as FieldReader turns it into a float; false (and where it
+    // stopped does not matter) for what is not a number or what a float does not hold.
+    bool PlainFloat(float& out) {
+        SkipSpace();
+        const char* start = p_;
+        const bool negative = p_ < end_ && *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !Digit(*p_)) return false;
+        if (*p_ == '0')
+            ++p_;
+        else
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        bool integer = true;
+        if (p_ < end_ && *p_ == '.') {
+            integer = false;
+            ++p_;
+            if (p_ == end_ || !Digit(*p_)) return false;
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integer = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !Digit(*p_)) return false;
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        if (integer) {
+            if (negative) {
+                int64_t v = 0;
+                if (std::from_chars(start, p_, v).ec == std::errc()) {
+                    out = static_cast<float>(v);
+                    return true;
+                }
+            } else {
+                uint64_t v = 0;
+                if (std::from_chars(start, p_, v).ec == std::errc()) {
+                    out = static_cast<float>(v);
+                    return true;
+                }
+            }
+        }
+        double v = 0;
+        auto [end, ec] = std::from_chars(start, p_, v);
+        if (ec != std::errc() || end != p_) v = std::strtod(std::string(start, p_).c_str(), nullptr);
+        if (!std::isfinite(v) || std::fabs(v) > double(FLT_MAX)) return false;
+        out = static_cast<float>(v);
+        return true;
     }
 
     bool Scalar() {
@@ -661,6 +815,10 @@ private:
     const char* p_;
     const char* end_;
     nlohmann::json_sax<Json>& sax_;
+    bool pathsNext_ = false;  // the value about to be read is a member "paths"
+    std::vector<uint32_t> outlineSizes_;
+    std::vector<Vector2> outlinePoints_;
+    Json::binary_t outlines_;
 };
 
 }  // namespace

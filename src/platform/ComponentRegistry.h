@@ -43,6 +43,8 @@ public:
     FieldReader(const Json& fields, std::string context, TemplateLoader* loader)
         : fields_(fields), context_(std::move(context)), loader_(loader) {}
 
+    // The fields as JSON, except that outlines under "paths" read from a template file are one
+    // binary value there: Read them with Read.
     const Json& Fields() const { return fields_; }
     bool Has(const char* key) const { return fields_.is_object() && fields_.contains(key); }
 

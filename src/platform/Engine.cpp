@@ -312,7 +312,7 @@ void Engine::OnComponentAttached(Component* c) {
 void Engine::Awaken(Component* c) {
     if (c->awoken_ || c->IsDestroyed()) return;
     c->awoken_ = true;
-    if (!c->inUpdateList_) {
+    if (!c->inUpdateList_ && c->HasUpdate()) {
         c->inUpdateList_ = true;
         updateList_.push_back(c);
     }
@@ -403,6 +403,32 @@ GameObject* Engine::Instantiate(const GameObject* original, Vector3 position, fl
     root->transform_.SetRotation(rotation);
     if (!parent && !asTemplate) roots_.push_back(root);
     if (!asTemplate && root->ActiveInHierarchy()) WakeSubtree(root);
+    return root;
+}
+
+GameObject* Engine::PlaceTemplate(GameObject* root, Vector3 position, float rotation, Transform* parent) {
+    if (!root || root->IsDestroyed() || !root->isTemplate_ || root->transform_.parent_ ||
+        (parent && parent->gameObject_->isTemplate_)) {
+        Log::Warning("PlaceTemplate called without the top of a template");
+        return nullptr;
+    }
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        g->isTemplate_ = false;
+        for (Transform* t : g->transform_.children_) stack.push_back(t->gameObject_);
+    }
+    if (parent) {
+        root->transform_.parent_ = parent;
+        parent->children_.push_back(&root->transform_);
+        parent->StructureChanged();
+    }
+    root->ForgetActiveInSubtree();  // its activity now depends on the parent's
+    root->transform_.SetPosition(position);
+    root->transform_.SetRotation(rotation);
+    if (!parent) roots_.push_back(root);
+    if (root->ActiveInHierarchy()) WakeSubtree(root);
     return root;
 }
 

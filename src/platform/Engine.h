@@ -59,6 +59,12 @@ public:
     GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
     GameObject* Instantiate(const GameObject* original, Vector3 position, float rotation,
                             Transform* parent = nullptr);
+    // Moves a template's tree into the scene as Instantiate places a copy (at `position`, under
+    // `parent` or at the scene's top, woken once in place), for a template that is never cloned
+    // again: nothing is copied, and the template is gone. nullptr (and nothing moved) unless
+    // `root` is the top of a template and `parent` is not part of one.
+    GameObject* PlaceTemplate(GameObject* root, Vector3 position, float rotation,
+                              Transform* parent = nullptr);
     void Destroy(GameObject* object);
     void Destroy(Component* component);
     void DontDestroyOnLoad(GameObject* object);

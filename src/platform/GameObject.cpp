@@ -21,19 +21,28 @@ GameObject* GameObject::Find(const std::string& name) {
 }
 
 bool GameObject::ActiveInHierarchy() const {
-    if (activeCachedAt_ == activeEpoch_) return activeCached_ && !IsDestroyed();
-    bool active = true;
-    for (const Transform* t = &transform_; t && active; t = t->GetParent())
-        active = t->GetGameObject()->activeSelf_;
-    activeCached_ = active;
-    activeCachedAt_ = activeEpoch_;
-    return active && !IsDestroyed();
+    return ActiveFlagsInHierarchy() && !IsDestroyed();
+}
+
+bool GameObject::ActiveFlagsInHierarchy() const {
+    if (!activeKnown_) {
+        const Transform* parent = transform_.GetParent();
+        activeCached_ = activeSelf_ && (!parent || parent->GetGameObject()->ActiveFlagsInHierarchy());
+        activeKnown_ = true;
+    }
+    return activeCached_;
+}
+
+void GameObject::ForgetActiveInSubtree() {
+    if (!activeKnown_) return;
+    activeKnown_ = false;
+    for (Transform* child : transform_.Children()) child->GetGameObject()->ForgetActiveInSubtree();
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    ++activeEpoch_;
+    ForgetActiveInSubtree();
     transform_.StructureChanged();
     if (active && !isTemplate_ && ActiveInHierarchy()) Engine::Get().WakeSubtree(this);
 }
@@ -53,7 +62,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 void GameObject::OnParentChanged() {
-    ++activeEpoch_;
+    ForgetActiveInSubtree();
     if (isTemplate_) return;
     auto& roots = Engine::Get().roots_;
     auto it = std::find(roots.begin(), roots.end(), this);

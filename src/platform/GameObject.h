@@ -101,10 +101,13 @@ private:
 
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
-    // ActiveInHierarchy is asked for every component every frame; the answer is kept until any
-    // object is activated, deactivated, re-parented or destroyed (which bumps the epoch).
-    static inline uint64_t activeEpoch_ = 1;
-    mutable uint64_t activeCachedAt_ = 0;
+    // ActiveInHierarchy is asked for every component every frame; the answer (own flag and every
+    // parent's) is kept until this object or one above it is activated, deactivated or re-parented,
+    // which forgets it for that subtree only. A kept answer always has a kept answer above it, so
+    // forgetting stops at the first object that knows nothing.
+    bool ActiveFlagsInHierarchy() const;
+    void ForgetActiveInSubtree();
+    mutable bool activeKnown_ = false;
     mutable bool activeCached_ = false;
     bool activeSelf_ = true;
     bool isTemplate_ = false;

@@ -128,11 +128,20 @@ template <class T>
 class LiveList {
 public:
     void Add(T* item) { items_.push_back(Handle<T>(item)); }
+    // A destroyed item no longer resolves, so it is left for the next listing (or a sweep once
+    // half the list is gone) instead of searched for: a battle frees many units' canvases a frame.
     void Remove(T* item) {
+        if (item->IsDestroyed()) {
+            if (++gone_ * 2 > items_.size()) Items();
+            return;
+        }
         Handle<T> h(item);
         for (auto it = items_.begin(); it != items_.end();) it = (*it == h) ? items_.erase(it) : it + 1;
     }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        gone_ = 0;
+    }
     std::vector<T*> Items() {
         std::vector<T*> out;
         size_t kept = 0;
@@ -142,11 +151,13 @@ public:
                 items_[kept++] = h;
             }
         items_.resize(kept);
+        gone_ = 0;
         return out;
     }
 
 private:
     std::vector<Handle<T>> items_;
+    size_t gone_ = 0;
 };
 
 }  // namespace ml

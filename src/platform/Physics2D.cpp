@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -114,7 +115,8 @@ struct Body final : TransformObserver {
     bool indexed = false;
     Box indexedBox;  // holds the world bounds, with room to move once the shape has moved
     uint32_t categories = Collider2D::kDefaultCategory;
-    size_t layer = 0;  // the index (World::layers_) it is in while indexed
+    size_t layer = 0;      // the index (World::layers_) it is in while indexed
+    bool waiting = false;  // indexed, its entry held back until the sync ends
 
     void OnTransformChanged() override;
 };
@@ -130,13 +132,132 @@ void WarnGeometryError(const char* what) {
     Log::Warning(std::string("collision test failed on malformed outlines (treated as no overlap): ") + what);
 }
 
-bool PiecesIntersect(const Polygon& a, const Polygon& b) {
+bool GeneralPiecesIntersect(const Polygon& a, const Polygon& b) {
     try {
         return bg::intersects(a, b);
     } catch (const std::exception& e) {
         WarnGeometryError(e.what());
         return false;
     }
+}
+
+// The outline test straight from the segments, for the cases where every decision it takes is
+// clear by a wide margin: a proper crossing of two segments, or no segment near another and a
+// vertex of each piece clearly inside or outside the other. Anything close (touching or collinear
+// segments, very short ones, a vertex level with a corner of the other piece) is left to the
+// general test, which then answers exactly as it always has. On the neighbour search of a big
+// map this answers nearly every pair at a fraction of the general test's cost.
+class ClearOutlineTest {
+public:
+    ClearOutlineTest(const Polygon& a, const Box& boxA, const Polygon& b, const Box& boxB)
+        : a_(a.outer()), b_(b.outer()) {
+        const double scale =
+            1 + std::max({std::fabs(boxA.min_corner().x()), std::fabs(boxA.max_corner().x()),
+                          std::fabs(boxA.min_corner().y()), std::fabs(boxA.max_corner().y()),
+                          std::fabs(boxB.min_corner().x()), std::fabs(boxB.max_corner().x()),
+                          std::fabs(boxB.min_corner().y()), std::fabs(boxB.max_corner().y())});
+        gap_ = 1e-9 * scale;
+        flat_ = 1e-12 * (1 + 4 * scale);
+        // Only segments that reach the boxes' common part can meet.
+        common_ = Box(Point(std::max(boxA.min_corner().x(), boxB.min_corner().x()) - gap_,
+                            std::max(boxA.min_corner().y(), boxB.min_corner().y()) - gap_),
+                      Point(std::min(boxA.max_corner().x(), boxB.max_corner().x()) + gap_,
+                            std::min(boxA.max_corner().y(), boxB.max_corner().y()) + gap_));
+    }
+
+    // True or false when the answer is clear, nothing when the general test must decide.
+    std::optional<bool> Answer() {
+        static std::vector<size_t> nearA, nearB;  // kept for their room
+        Near(a_, nearA);
+        Near(b_, nearB);
+        bool clear = true;
+        for (size_t i : nearA)
+            for (size_t j : nearB) switch (Segments(a_[i], a_[i + 1], b_[j], b_[j + 1])) {
+                    case Meeting::Crossing:
+                        return true;
+                    case Meeting::Unclear:
+                        clear = false;
+                        break;
+                    case Meeting::Apart:
+                        break;
+                }
+        if (!clear) return std::nullopt;
+        // No boundary meets the other: the pieces meet only if one lies inside the other, and
+        // then every point of its outline does.
+        const int aInB = Inside(a_.front(), b_), bInA = Inside(b_.front(), a_);
+        if (aInB < 0 || bInA < 0) return std::nullopt;
+        return aInB > 0 || bInA > 0;
+    }
+
+private:
+    using Ring = Polygon::ring_type;
+    enum class Meeting { Apart, Crossing, Unclear };
+
+    // The indices of the segments (from point i to i + 1 of the closed ring) near the common box.
+    void Near(const Ring& r, std::vector<size_t>& out) const {
+        out.clear();
+        const Point& lo = common_.min_corner();
+        const Point& hi = common_.max_corner();
+        for (size_t i = 0; i + 1 < r.size(); ++i) {
+            const Point &p = r[i], &q = r[i + 1];
+            if (std::max(p.x(), q.x()) < lo.x() || std::min(p.x(), q.x()) > hi.x() ||
+                std::max(p.y(), q.y()) < lo.y() || std::min(p.y(), q.y()) > hi.y())
+                continue;
+            out.push_back(i);
+        }
+    }
+
+    // Which side of the line p -> q the point r is on: 1 left, -1 right, 0 too close to tell.
+    int Side(const Point& p, const Point& q, const Point& r) const {
+        const double dx = q.x() - p.x(), dy = q.y() - p.y();
+        const double ex = r.x() - p.x(), ey = r.y() - p.y();
+        const double l = dx * ey, m = dy * ex;
+        const double det = l - m;
+        const double margin = 1e-9 * (std::fabs(l) + std::fabs(m)) +
+                              flat_ * (1 + std::fabs(dx) + std::fabs(dy) + std::fabs(ex) + std::fabs(ey));
+        return det > margin ? 1 : det < -margin ? -1 : 0;
+    }
+
+    Meeting Segments(const Point& p1, const Point& p2, const Point& q1, const Point& q2) const {
+        if (std::max(p1.x(), p2.x()) < std::min(q1.x(), q2.x()) - gap_ ||
+            std::max(q1.x(), q2.x()) < std::min(p1.x(), p2.x()) - gap_ ||
+            std::max(p1.y(), p2.y()) < std::min(q1.y(), q2.y()) - gap_ ||
+            std::max(q1.y(), q2.y()) < std::min(p1.y(), p2.y()) - gap_)
+            return Meeting::Apart;
+        const int s1 = Side(q1, q2, p1), s2 = Side(q1, q2, p2);
+        if (s1 != 0 && s1 == s2) return Meeting::Apart;
+        const int s3 = Side(p1, p2, q1), s4 = Side(p1, p2, q2);
+        if (s3 != 0 && s3 == s4) return Meeting::Apart;
+        return s1 && s2 && s3 && s4 ? Meeting::Crossing : Meeting::Unclear;
+    }
+
+    // Whether the point is inside the ring by its winding number (1, 0), or -1 when too close to
+    // one of its corners' levels or one of its segments to tell.
+    int Inside(const Point& p, const Ring& r) const {
+        int winding = 0;
+        for (size_t i = 0; i + 1 < r.size(); ++i) {
+            const Point &s = r[i], &t = r[i + 1];
+            if (std::fabs(s.y() - p.y()) <= gap_) return -1;
+            if ((s.y() < p.y()) == (t.y() < p.y())) continue;
+            const int side = Side(s, t, p);
+            if (side == 0) return -1;
+            if (s.y() < p.y() && side > 0) ++winding;
+            if (s.y() > p.y() && side < 0) --winding;
+        }
+        return winding != 0 ? 1 : 0;
+    }
+
+    const Ring& a_;
+    const Ring& b_;
+    double gap_ = 0;   // coordinates closer than this may be one point to the general test
+    double flat_ = 0;  // below this (with the margin of rounding) a turn may be straight to it
+    Box common_;
+};
+
+bool PiecesIntersect(const Polygon& a, const Box& boxA, const Polygon& b, const Box& boxB) {
+    if (Physics2D::useOutlineShortcut)
+        if (std::optional<bool> clear = ClearOutlineTest(a, boxA, b, boxB).Answer()) return *clear;
+    return GeneralPiecesIntersect(a, b);
 }
 
 bool PolygonTouchesCircle(const WorldShape& poly, Point center, double radius, bool cull) {
@@ -190,7 +311,7 @@ bool OutlinesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
     for (size_t i = 0; i < a.pieces.size(); ++i)
         for (size_t j = 0; j < b.pieces.size(); ++j) {
             if (cull && !BoxesTouch(a.pieceBoxes[i], b.pieceBoxes[j])) continue;
-            if (PiecesIntersect(a.pieces[i], b.pieces[j])) return true;
+            if (PiecesIntersect(a.pieces[i], a.pieceBoxes[i], b.pieces[j], b.pieceBoxes[j])) return true;
         }
     return false;
 }
@@ -206,7 +327,9 @@ bool ShapesOverlap(const WorldShape& a, const WorldShape& b, bool cull) {
     if (b.isCircle) return PolygonTouchesCircle(a, b.center, b.radius, cull);
     // The culled and the plain test agree (culling only skips pieces whose boxes are apart),
     // so either may answer for the other.
-    if (a.stamp == 0 || b.stamp == 0) return OutlinesOverlap(a, b, cull);
+    // The general test alone is the reference the shortcut is checked against: nothing it
+    // answers is remembered or taken from what was.
+    if (a.stamp == 0 || b.stamp == 0 || !Physics2D::useOutlineShortcut) return OutlinesOverlap(a, b, cull);
     constexpr size_t kRemembered = 1 << 17;
     auto& results = PairResults();
     PairKey key{std::min(a.stamp, b.stamp), std::max(a.stamp, b.stamp)};
@@ -312,8 +435,13 @@ public:
     // The sync every query runs first.
     void Sync() {
         // Rebuilding a shape never changes a transform, so the list stays put while it is walked.
+        // Shapes new to the index wait for the end, so that a whole map arriving at once fills
+        // its empty index in one packed build instead of thousands of single insertions.
+        batching_ = true;
         for (Body* b : changed_) Refresh(*b);
         changed_.clear();
+        batching_ = false;
+        InsertWaiting();
     }
 
     // Brings one body up to date.
@@ -460,7 +588,12 @@ private:
 
     void Unindex(Body& b) {
         if (!b.indexed) return;
-        layers_[b.layer].tree.remove(IndexEntry(b.indexedBox, &b));
+        if (b.waiting) {
+            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &b));
+            b.waiting = false;
+        } else {
+            layers_[b.layer].tree.remove(IndexEntry(b.indexedBox, &b));
+        }
         b.indexed = false;
     }
 
@@ -488,8 +621,33 @@ private:
     void Insert(Body& b, const Box& box) {
         b.layer = LayerOf(b.categories);
         b.indexedBox = box;
-        layers_[b.layer].tree.insert(IndexEntry(box, &b));
         b.indexed = true;
+        if (batching_) {
+            b.waiting = true;
+            waiting_.push_back(&b);
+            return;
+        }
+        layers_[b.layer].tree.insert(IndexEntry(box, &b));
+    }
+
+    // The shapes a sync held back, into their indexes: an empty index of many newcomers is built
+    // packed in one go. Queries sort what they find, so how the index is built changes no answer.
+    void InsertWaiting() {
+        if (waiting_.empty()) return;
+        constexpr size_t kPackedBuild = 64;
+        std::vector<std::vector<IndexEntry>> byLayer(layers_.size());
+        for (Body* b : waiting_) {
+            b->waiting = false;
+            byLayer[b->layer].emplace_back(b->indexedBox, b);
+        }
+        waiting_.clear();
+        for (size_t i = 0; i < byLayer.size(); ++i) {
+            auto& tree = layers_[i].tree;
+            if (tree.empty() && byLayer[i].size() >= kPackedBuild)
+                tree = decltype(layers_[i].tree)(byLayer[i].begin(), byLayer[i].end());
+            else
+                for (const IndexEntry& e : byLayer[i]) tree.insert(e);
+        }
     }
 
     size_t LayerOf(uint32_t categories) {
@@ -510,6 +668,8 @@ private:
     std::vector<Body*> changed_;  // bodies to bring up to date at the next sync
     std::vector<Layer> layers_;   // few: one per set of categories in use
     std::vector<IndexEntry> scratch_;
+    std::vector<Body*> waiting_;  // indexed, but not yet in their layer's tree (during a sync)
+    bool batching_ = false;
     uint64_t nextOrder_ = 1;
 };
 

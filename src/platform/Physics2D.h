@@ -115,6 +115,9 @@ public:
     // Benchmarks and tests compare the index against a scan of every shape; with false, every
     // registered shape goes through the exact test without any bounding-box culling.
     static inline bool useSpatialIndex = true;
+    // Tests and benchmarks compare the outline test's shortcut for clear cases against the
+    // general test; with false, every outline pair goes through the general test afresh.
+    static inline bool useOutlineShortcut = true;
     // Registered shapes (awake and not yet freed), whether or not they take part in queries.
     static size_t ShapeCount();
     // A fresh world: registration order starts again (engine reset, once every shape is gone).

@@ -218,3 +218,35 @@ TEST_F(MapPlacingTest, StrengthBarSegmentsInTeamOrderWithThePlayerLast) {
     EXPECT_EQ(container->transform().GetChild(24)->GetGameObject()->GetComponent<ml::Image>()->color,
               TeamColor(Team::Blue));
 }
+
+// Each tile's neighbours (and their order, which the computer teams' random draws follow) on every
+// shipped layout, found with the outline test's shortcut and with the general test alone.
+TEST_F(MapPlacingTest, NeighboursOnEveryLayoutAreThoseOfThePlainExactSearch) {
+    MapTemplates::UseFolder("Templates");
+    using Neighbours = std::vector<std::vector<std::string>>;  // per tile, in child order
+    auto find = [&](const std::string& layout, bool shortcut) {
+        ml::Physics2D::useOutlineShortcut = shortcut;
+        Place(Doc(layout, {}, "Spectator"));
+        Neighbours out;
+        for (Tile* t : node->map->gameObject()->GetComponentsInChildren<Tile>()) {
+            std::vector<std::string> names{t->gameObject()->name};
+            for (Tile* n : t->GetAdjacentTiles()) names.push_back(n->gameObject()->name);
+            out.push_back(std::move(names));
+        }
+        ml::Destroy(node->map->gameObject());
+        Step(1);
+        return out;
+    };
+    size_t layouts = 0, pairs = 0;
+    for (const std::string& layout : MapTemplates::PlayableNames()) {
+        SCOPED_TRACE(layout);
+        const Neighbours quick = find(layout, true), plain = find(layout, false);
+        ASSERT_EQ(quick.size(), plain.size());
+        for (size_t i = 0; i < quick.size(); ++i) EXPECT_EQ(quick[i], plain[i]);
+        for (const auto& n : plain) pairs += n.size() - 1;
+        ++layouts;
+    }
+    ml::Physics2D::useOutlineShortcut = true;
+    EXPECT_GE(layouts, 10u);
+    EXPECT_GT(pairs, 2 * 9000u) << "US Counties alone has over 9,000 borders";
+}

@@ -106,8 +106,9 @@ TEST_F(MapTemplatesTest, OneLayoutIsKeptAtATime) {
     EXPECT_EQ(all[1], beta.Get());
 }
 
-// A copy of a big layout is all that stays of it; a small one is kept for the next copy.
-TEST_F(MapTemplatesTest, ABigLayoutIsLetGoOnceCopied) {
+// A big layout goes into the scene itself and is read again for the next placing; a small one
+// is copied and kept for the next copy.
+TEST_F(MapTemplatesTest, ABigLayoutIsPlacedItselfASmallOneCopied) {
     const std::string big =
         Layout("Big", 4, "", R"("pad":")" + std::string(MapTemplates::kKeepBytes, 'x') + R"(",)");
     std::ofstream(root_.Path() / "Templates" / "Big.json") << big;
@@ -122,15 +123,24 @@ TEST_F(MapTemplatesTest, ABigLayoutIsLetGoOnceCopied) {
     for (const Case c : {Case{"Small", 2, true}, Case{"Big", 4, false}}) {
         ml::Handle<ml::GameObject> layout = MapTemplates::Find(c.name);
         ASSERT_TRUE(layout) << c.name;
-        ml::GameObject* copy = MapTemplates::Instantiate(c.name, {3, 0, 0});
-        ASSERT_NE(copy, nullptr) << c.name;
+        ml::GameObject* placed = MapTemplates::Instantiate(c.name, {3, 0, 0});
+        ASSERT_NE(placed, nullptr) << c.name;
         Step(1);
-        EXPECT_EQ(static_cast<bool>(layout), c.kept) << c.name;
-        EXPECT_TRUE(copy->GetComponent<GameMap>()) << c.name;
-        EXPECT_EQ(copy->transform().GetPosition().x, 3) << c.name;
-        EXPECT_EQ(copy->transform().GetChildCount(), c.children) << c.name;
+        ASSERT_TRUE(layout) << c.name;
+        EXPECT_EQ(layout.Get() != placed, c.kept) << c.name;
+        EXPECT_EQ(layout->IsTemplate(), c.kept) << c.name;
+        EXPECT_FALSE(placed->IsTemplate()) << c.name;
+        EXPECT_TRUE(placed->GetComponent<GameMap>()) << c.name;
+        EXPECT_EQ(placed->transform().GetPosition().x, 3) << c.name;
+        EXPECT_EQ(placed->transform().GetChildCount(), c.children) << c.name;
+        EXPECT_EQ(placed->GetComponentsInChildren<Tile>()[0]->GetAdjacentTiles().size(), 1u)
+            << c.name << ": its tiles woke and found their neighbours";
+        ml::Destroy(placed);
+        Step(1);
     }
-    EXPECT_NE(MapTemplates::Find("Big"), nullptr) << "read again for the next copy";
+    ml::GameObject* again = MapTemplates::Find("Big");
+    ASSERT_NE(again, nullptr) << "read again for the next placing";
+    EXPECT_TRUE(again->IsTemplate());
     EXPECT_EQ(MapTemplates::Instantiate("Nothing", {}), nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,62 @@ TEST_F(LifecycleTest, InactiveObjectsWakeWhenActivated) {
     g->SetActive(true);
     Step();
     EXPECT_EQ(calls, (std::vector<std::string>{"g.Awake", "g.Start", "g.Update"}));
+}
+
+// Inherits its Update from Recorder: it must stay in the update pass.
+class LateRecorder : public ComponentT<LateRecorder, Recorder> {
+public:
+    using ComponentT<LateRecorder, Recorder>::ComponentT;
+};
+static_assert(!DeclaresUpdate<Linker>::value, "a component without Update is left out of the pass");
+static_assert(DeclaresUpdate<Recorder>::value && DeclaresUpdate<LateRecorder>::value);
+
+TEST_F(LifecycleTest, UpdatesFollowActivityThroughTheHierarchy) {
+    auto* top = GameObject::Create("top");
+    auto* mid = GameObject::Create("mid");
+    auto* leaf = GameObject::Create("leaf");
+    auto* other = GameObject::Create("other");
+    mid->transform().SetParent(&top->transform());
+    leaf->transform().SetParent(&mid->transform());
+    leaf->AddComponent<LateRecorder>()->tag = "leaf";
+    leaf->AddComponent<Linker>();
+    Step();
+    calls.clear();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool updates;
+    };
+    const Case cases[] = {
+        {"running", [] {}, true},
+        {"grandparent off", [&] { top->SetActive(false); }, false},
+        {"moved under an active root", [&] { leaf->transform().SetParent(&other->transform()); }, true},
+        {"old grandparent back on, not its parent any more", [&] { top->SetActive(true); }, true},
+        {"moved back under an inactive parent",
+         [&] {
+             mid->SetActive(false);
+             leaf->transform().SetParent(&mid->transform());
+         },
+         false},
+        {"parent on again", [&] { mid->SetActive(true); }, true},
+        {"itself off", [&] { leaf->SetActive(false); }, false},
+        {"root of the whole chain off and on, itself still off",
+         [&] {
+             top->SetActive(false);
+             top->SetActive(true);
+         },
+         false},
+        {"itself on", [&] { leaf->SetActive(true); }, true},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        calls.clear();
+        Step();
+        EXPECT_EQ(calls, c.updates ? std::vector<std::string>{"leaf.Update"} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(leaf->ActiveInHierarchy(), c.updates) << c.what;
+    }
 }
 
 TEST_F(LifecycleTest, DestroyDuringUpdateTakesEffectAtOnceAndFreesAtFrameEnd) {
@@ -195,6 +252,40 @@ TEST_F(LifecycleTest, InstantiateClonesTheTreeAndRemapsInnerReferences) {
 
     GameObject* second = Instantiate(tmpl);
     EXPECT_NE(second->GetComponent<Linker>()->target.Get(), cInner);
+}
+
+TEST_F(LifecycleTest, PlacingATemplateMovesItsTreeIntoTheSceneWithoutACopy) {
+    GameObject* tmpl = Engine::Get().CreateTemplate("map");
+    auto* inner = GameObject::Create("inner", &tmpl->transform());
+    auto* rootLink = tmpl->AddComponent<Linker>();
+    rootLink->target = inner;
+    AddRecorder(tmpl, "root");
+    AddRecorder(inner, "inner");
+    auto* holder = GameObject::Create("holder");
+    holder->transform().SetLocalPosition({1, 0, 0});
+    {
+        LogCapture log;
+        EXPECT_EQ(Engine::Get().PlaceTemplate(inner, {}, 0), nullptr) << "not the top of a template";
+        EXPECT_EQ(Engine::Get().PlaceTemplate(holder, {}, 0), nullptr) << "not a template";
+        EXPECT_EQ(Engine::Get().PlaceTemplate(tmpl, {}, 0, &inner->transform()), nullptr)
+            << "into a template";
+        EXPECT_TRUE(log.Contains("PlaceTemplate called without the top of a template"));
+    }
+    EXPECT_TRUE(calls.empty());
+
+    GameObject* placed = Engine::Get().PlaceTemplate(tmpl, Vector3{3, 4, 0}, 0, &holder->transform());
+    EXPECT_EQ(placed, tmpl);
+    EXPECT_FALSE(placed->IsTemplate());
+    EXPECT_FALSE(inner->IsTemplate());
+    EXPECT_EQ(placed->transform().GetParent(), &holder->transform());
+    EXPECT_EQ(placed->transform().GetPosition(), (Vector3{3, 4, 0}));
+    EXPECT_EQ(rootLink->target.Get(), inner) << "references inside the tree are the same objects";
+    EXPECT_EQ(calls, (std::vector<std::string>{"root.Awake", "inner.Awake"}));
+    Step();
+    EXPECT_EQ(calls.size(), 6u) << "started and updated as a part of the scene";
+    Destroy(holder);
+    Step();
+    EXPECT_EQ(calls.back(), "inner.OnDestroy") << "freed with its parent";
 }
 
 TEST_F(LifecycleTest, SceneLoadKeepsSurvivorsAndReplacesTheRest) {

@@ -43,10 +43,12 @@ protected:
     void SetUp() override {
         Engine::Get().Reset();
         Physics2D::useSpatialIndex = true;
+        Physics2D::useOutlineShortcut = true;
     }
     void TearDown() override {
         Engine::Get().Reset();
         Physics2D::useSpatialIndex = true;
+        Physics2D::useOutlineShortcut = true;
     }
 
     static GameObject* Object(const std::string& name, Vector2 position = {}, float rotation = 0,
@@ -611,6 +613,85 @@ TEST_F(Physics2DTest, MasksFindOnlyTheirCategories) {
     EXPECT_EQ(copy->GetComponent<Collider2D>()->GetCategories(), 2u);
     EXPECT_EQ(Physics2D::OverlapCollider(unit, {}, 2),
               std::vector<Collider2D*>{copy->GetComponent<Collider2D>()});
+}
+
+// The outline test answers clear cases from the segments and leaves close ones to the general
+// test: both must give the general test's answer, on the cases where the two part ways.
+TEST_F(Physics2DTest, OutlineShortcutAnswersAsTheGeneralTest) {
+    const float hair = 1e-6f;
+    // Outlines that cross themselves: two wings of unequal size, and a five-pointed star drawn
+    // in one stroke (its middle is inside twice over).
+    const Outline kBowTie = {{0, 0}, {4, 4}, {4, 0}, {0, 6}};
+    auto Star = [] {
+        Outline out;
+        for (int k = 0; k < 5; ++k) {
+            const float angle = (90 + 144 * k) * 3.14159265f / 180;
+            out.push_back({2 * std::cos(angle), 2 * std::sin(angle)});
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Outline a, b;
+        Vector2 offsetB;  // where b's object stands
+        bool overlaps;
+    } cases[] = {
+        {"crossing squares", Square(0, 0, 2, 2), Square(1, 1, 3, 3), {}, true},
+        {"a shared edge", Square(0, 0, 1, 1), Square(1, 0, 2, 1), {}, true},
+        {"a shared corner only", Square(0, 0, 1, 1), Square(1, 1, 2, 2), {}, true},
+        {"a corner on the middle of an edge", Square(0, 0, 2, 2), {{2, 1}, {3, 0}, {3, 2}}, {}, true},
+        {"collinear edges overlapping in part", Square(0, 0, 2, 1), Square(2, 0.5f, 3, 2), {}, true},
+        {"a hair apart", Square(0, 0, 1, 1), Square(1 + hair, 0, 2, 1), {}, false},
+        {"a hair apart at a corner", Square(0, 0, 1, 1), Square(1 + hair, 1 + hair, 2, 2), {}, false},
+        {"one inside the other", Square(0, 0, 4, 4), Square(1, 1, 2, 2), {}, true},
+        {"inside, touching from within", Square(0, 0, 4, 4), Square(0, 1, 2, 2), {}, true},
+        {"apart, level corners", Square(0, 0, 1, 1), Square(3, 0, 4, 1), {}, false},
+        {"in the U's notch, level with its floor", kU, Square(1.25f, 1, 1.75f, 2.5f), {0, 1e-3f}, false},
+        {"in the U's notch, on its floor", kU, Square(1.25f, 1, 1.75f, 2.5f), {}, true},
+        {"a sliver crossing an edge",
+         Square(0, 0, 1, 1),
+         {{0.5f, 0.5f}, {1.5f, 0.5f}, {1.5f, 0.5f + hair}},
+         {},
+         true},
+        {"a bow tie around a square", kBowTie, Square(2.2f, 2, 2.6f, 2.8f), {}, true},
+        {"a square in a bow tie's wing", kBowTie, Square(0.2f, 2, 0.6f, 3), {}, true},
+        {"a square in a star's middle, wound twice", Star(), Square(-0.2f, -0.2f, 0.2f, 0.2f), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Get().Reset();
+        auto* a = Poly("a", {c.a});
+        auto* b = Poly("b", {c.b}, c.offsetB);
+        for (bool shortcut : {true, false}) {
+            Physics2D::useOutlineShortcut = shortcut;
+            ExpectOverlap(a, b, c.overlaps);
+        }
+    }
+}
+
+// Outlines on a coarse grid touch, share corners and run along each other all the time: the
+// shortcut must agree with the general test on every pair, scaled as tiles are when they look
+// for their neighbours.
+TEST_F(Physics2DTest, OutlineShortcutAgreesOnOutlinesThatTouchEverywhere) {
+    std::mt19937 rng(77);
+    auto grid = [&](int lo, int hi) { return float(lo + int(rng() % unsigned(hi - lo + 1))) * 0.25f; };
+    std::vector<Collider2D*> shapes;
+    for (int i = 0; i < 150; ++i) {
+        Outline out;
+        const int n = 3 + int(rng() % 6);
+        for (int k = 0; k < n; ++k) out.push_back({grid(-8, 8), grid(-8, 8)});
+        const float scale = rng() % 3 == 0 ? 1.05f : 1;
+        shapes.push_back(Poly("s" + std::to_string(i), {out}, {grid(0, 40), grid(0, 40)}, 0, {scale, scale}));
+    }
+    size_t hits = 0;
+    for (Collider2D* s : shapes) {
+        Physics2D::useOutlineShortcut = true;
+        auto quick = Physics2D::OverlapCollider(s);
+        Physics2D::useOutlineShortcut = false;
+        ASSERT_EQ(Names(quick), Names(Physics2D::OverlapCollider(s))) << s->gameObject()->name;
+        hits += quick.size();
+    }
+    EXPECT_GT(hits, 500u);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -339,5 +342,77 @@ TEST_F(TemplateLoaderTest, TheTemplateReaderTakesWhatTheJsonLibraryTakes) {
           std::string(R"({"root": {"name": "x"}}})")}) {
         LogCapture quiet;
         EXPECT_EQ(TemplateLoader::Load(doc, "d.json"), nullptr) << doc;
+    }
+}
+
+namespace {
+
+class Outlines : public ComponentT<Outlines> {
+public:
+    std::vector<std::vector<Vector2>> paths{{{9, 9}}};
+    std::string TypeName() const override { return "Outlines"; }
+    void ReadFields(FieldReader& r) override { r.Read("paths", paths); }
+};
+
+}  // namespace
+
+// Outlines ("paths") are read straight from the text into floats: the same values, the same
+// warnings and the same refusals as reading them from the JSON library's tree.
+TEST_F(TemplateLoaderTest, OutlinesReadStraightFromTheTextAsFromAJsonTree) {
+    ComponentRegistry::Register<Outlines>("Outlines");
+    const std::string values[] = {
+        "[]",
+        "[[]]",
+        "[[[0,0],[1,0],[1,1]]]",
+        " [ [ [ 0.5 , -1.25e2 ] , [3,4] ] , [ [ -0 , 1e-50 ] ] , [ ] ] ",
+        "[[[18446744073709551615, -9223372036854775808]]]",
+        "[[[123456789012345678901234, 1.00000001]]]",
+        "[[[1e39, 0]]]",
+        "[[[1e400, 0]]]",
+        "[[[1, 2, 3]]]",
+        "[[[1]]]",
+        "[[[\"a\", 1]]]",
+        "[[1, 2]]",
+        "[[[[1, 2]]]]",
+        "{\"x\": 1}",
+        "7",
+        "[[[1, 2]],]",
+        "[[[01, 2]]]",
+        "[[[1, 2]]",
+    };
+    auto bits = [](const std::vector<std::vector<Vector2>>& paths) {
+        std::vector<std::vector<std::pair<uint32_t, uint32_t>>> out;
+        for (auto& path : paths) {
+            out.emplace_back();
+            for (Vector2 p : path)
+                out.back().emplace_back(std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y));
+        }
+        return out;
+    };
+    for (const std::string& v : values) {
+        SCOPED_TRACE(v);
+        const std::string fields = R"({"paths": )" + v + "}";
+        std::optional<Json> tree;
+        try {
+            tree = Json::parse(fields);
+        } catch (const Json::exception&) {
+        }
+        LogCapture log;
+        GameObject* t = TemplateLoader::Load(
+            R"({"format": 1, "root": {"name": "x", "components": [{"type": "Outlines", "fields": )" + fields +
+                "}]}}",
+            "o.json");
+        ASSERT_EQ(t != nullptr, tree.has_value());
+        if (!t) {
+            EXPECT_TRUE(LastLineHas(log, "parse error") || LastLineHas(log, "number overflow"));
+            continue;
+        }
+        const bool warned = !log.Lines().empty();
+        Outlines expected;
+        LogCapture plainLog;
+        FieldReader plain(*tree, "x", nullptr);
+        expected.ReadFields(plain);
+        EXPECT_EQ(bits(t->GetComponent<Outlines>()->paths), bits(expected.paths));
+        EXPECT_EQ(warned, !plainLog.Lines().empty());
     }
 }
