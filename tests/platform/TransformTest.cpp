@@ -124,6 +124,12 @@ TEST_F(TransformTest, StructureChangesStampTheChainUpToTheRoot) {
              Instantiate(tmpl, &g.transform());
          },
          true},
+        {"template placed under the grandchild",
+         [](GameObject&, GameObject& g) {
+             GameObject* tmpl = Engine::Get().CreateTemplate("tmpl");
+             Engine::Get().PlaceTemplate(tmpl, {0, 0, 0}, 0, &g.transform());
+         },
+         true},
         {"grandchild moved",
          [](GameObject&, GameObject& g) {
              g.transform().SetLocalPosition({3, 1, 0});
