@@ -42,6 +42,9 @@ class SpriteRenderer;
 // that texture is copied to the screen; only the regions of sprites whose colour, mesh, place or
 // presence changed are drawn again, and all of it when the camera or the screen size changes.
 // The pictures are the same as drawing everything every frame, pixel for pixel.
+// What each scene root's subtree holds to draw in the world is kept while the subtree's
+// structure stays the same (Transform::GetStructureVersion), and units' discs that share no
+// pixel are drawn in groups (DrawDiscs).
 class SceneRenderer {
 public:
     explicit SceneRenderer(SDL_Renderer* renderer);
