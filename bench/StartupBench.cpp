@@ -2,7 +2,8 @@
 //  1. cold start to the first presented menu frame: both programs run as child processes
 //     (offscreen video, dummy audio, a fresh data folder) and say "first frame shown" on their
 //     error output right after presenting; the time is taken from spawning to that line, so the
-//     game's shutdown is not counted. Also the peak memory of each child;
+//     game's shutdown is not counted. Also the peak memory of each child, and the game's run
+//     with --version (loading its libraries and exiting: the part of the start before main);
 //  2. in this process: the layout catalogue (names, playable names, every layout read), and a
 //     match start on the biggest layout: reading the layout, then placing the document and the
 //     first frame of the match;
@@ -73,6 +74,7 @@ namespace {
 
 struct ChildRun {
     double firstFrameSeconds = -1;  // spawn to the line; -1 when it never came
+    double closedSeconds = -1;      // spawn to the end of its error output (its exit)
     double peakMiB = 0;
     int status = -1;
 };
@@ -107,6 +109,7 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
         if (run.firstFrameSeconds < 0 && seen.find("first frame shown") != std::string::npos)
             run.firstFrameSeconds = bench::Seconds(bench::Clock::now() - t0);
     }
+    run.closedSeconds = bench::Seconds(bench::Clock::now() - t0);
     close(pipeFds[0]);
     struct rusage usage {};
     wait4(pid, &run.status, 0, &usage);
@@ -197,11 +200,12 @@ int main(int argc, char** argv) {
 
     // 1. cold start, alternating so that both see the same machine
     constexpr int kRepeats = 21;
-    bench::Samples gameStart, referenceStart, gameMiB, referenceMiB;
+    bench::Samples gameStart, referenceStart, gameMiB, referenceMiB, gameLoaded;
     RunChild({game, "--frames", "1"});  // the first run of a fresh data folder writes the save file
     for (int r = 0; r < kRepeats; ++r) {
         ChildRun ref = RunChild({reference});
         ChildRun run = RunChild({game, "--frames", "1"});
+        gameLoaded.Add(RunChild({game, "--version"}).closedSeconds * 1e3);
         if (ref.firstFrameSeconds < 0 || run.firstFrameSeconds < 0) {
             std::printf("a child never showed its first frame (reference %d, game %d)\n", ref.status,
                         run.status);
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
     std::printf("cold start to the first presented frame (1280x720)\n");
     referenceStart.Print("minimal SDL program", "ms");
     gameStart.Print("game, main menu", "ms");
+    gameLoaded.Print("game, --version (libraries)", "ms");
     std::printf("  game / reference %.1fx (goal 5x)\n", gameStart.Median() / referenceStart.Median());
     referenceMiB.Print("peak memory, reference", "MiB");
     gameMiB.Print("peak memory, game menu", "MiB");

@@ -20,9 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME marchlands)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-# Text is drawn with the Noto fonts that fontconfig finds at run time, and libcurl is opened at
-# the first request; the library scan cannot see either.
-set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-noto-core, fonts-noto-cjk, libcurl4 | libcurl4t64")
+# Text is drawn with the Noto fonts that fontconfig finds at run time, libcurl is opened at the
+# first request and SDL_mixer at the first sound; the library scan cannot see any of them.
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
+  "fonts-noto-core, fonts-noto-cjk, libcurl4 | libcurl4t64, libsdl2-mixer-2.0-0")
 # The community maps come over HTTPS, checked against the system's certificate authorities.
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS ca-certificates)
 set(CPACK_COMPONENT_GAME_DESCRIPTION "real-time territory-conquest game

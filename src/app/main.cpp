@@ -2,10 +2,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "maps/MapManager.h"
 #include "menus/DesktopControls.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/sdl/PngTexture.h"
 #include "platform/sdl/SdlBackend.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameSetup.h"
@@ -21,6 +25,9 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+// What the main menu shows of Resources/Images.
+constexpr const char* kMainMenuImages[] = {"Images/Logo", "Images/Coin"};
 
 constexpr const char* kUsage =
     "usage: marchlands [--screenshot <file.png> [--frames N]] [--size WxH] [--level C:I] [--verbose]\n";
@@ -54,6 +61,19 @@ void PrintHelp() {
 int Usage() {
     std::cerr << kUsage << "Try 'marchlands --help' for more.\n";
     return kExitUsage;
+}
+
+// Files the first frame needs, read on worker threads while SDL opens the window and the first
+// scene is built: the map catalogue (loaded as the run-long objects start) and the images of the
+// main menu.
+void ReadAhead(bool mainMenu) {
+    ml::Resources::PreloadAllText(
+        {std::begin(MapManager::kCategoryFolders), std::end(MapManager::kCategoryFolders)});
+    if (!mainMenu) return;
+    std::vector<std::string> images;
+    for (const char* image : kMainMenuImages)
+        if (auto file = ml::Resources::Find(image)) images.push_back(*file);
+    ml::PreloadPng(images);
 }
 
 }  // namespace
@@ -96,6 +116,7 @@ int main(int argc, char** argv) {
     // A size on the command line (and every screenshot) wins over the remembered window size.
     DesktopControls::restoreWindowSize = !sizeGiven && screenshot.empty();
     ConfigureGamePlatform();
+    ReadAhead(category < 0);
     auto backend = ml::SdlBackend::Create(options);
     if (!backend) return kExitFailure;
     ml::Engine& engine = ml::Engine::Get();

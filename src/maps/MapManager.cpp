@@ -1,5 +1,7 @@
 #include "maps/MapManager.h"
 
+#include <utility>
+
 #include "platform/Engine.h"
 #include "platform/Resources.h"
 #include "playerdata/MyPlayerPrefs.h"
@@ -23,7 +25,7 @@ void MapManager::LoadCatalogue() {
     for (size_t c = 0; c < systemMaps.size(); ++c) {
         systemMaps[c].clear();
         for (auto& asset : ml::Resources::LoadAllText(kCategoryFolders[c]))
-            systemMaps[c].push_back(asset.text);
+            systemMaps[c].push_back(std::move(asset.text));
     }
     StringList stored = MyPlayerPrefs::GetStringList(PrefKeys::kPlayerMaps);
     playerMaps = stored ? *stored : std::vector<std::string>{};

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +22,57 @@ namespace {
 
 constexpr size_t kPlayLogLimit = 1024;
 
+// SDL_mixer is opened with the device instead of with the program: with its decoders (MIDI
+// synthesis, trackers, FLAC, MP3, Opus, Vorbis) and their sound servers it brings some thirty
+// libraries whose loading would slow every start, though the game plays only its WAV clips.
+struct MixerLibrary {
+    bool ok = false;
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    decltype(&Mix_GetChunk) GetChunk = nullptr;
+};
+
+template <class F>
+bool Bind(void* handle, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(handle, name));
+    return out != nullptr;
+}
+
+MixerLibrary OpenMixer() {
+    MixerLibrary m;
+    void* h = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        Log::Warning(std::string("no sound: cannot load SDL_mixer: ") + (why ? why : "unknown reason"));
+        return m;
+    }
+    m.ok = Bind(h, "Mix_OpenAudio", m.OpenAudio) && Bind(h, "Mix_CloseAudio", m.CloseAudio) &&
+           Bind(h, "Mix_QuerySpec", m.QuerySpec) && Bind(h, "Mix_AllocateChannels", m.AllocateChannels) &&
+           Bind(h, "Mix_QuickLoad_RAW", m.QuickLoad_RAW) && Bind(h, "Mix_FreeChunk", m.FreeChunk) &&
+           Bind(h, "Mix_PlayChannel", m.PlayChannel) && Bind(h, "Mix_Volume", m.Volume) &&
+           Bind(h, "Mix_HaltChannel", m.HaltChannel) && Bind(h, "Mix_Playing", m.Playing) &&
+           Bind(h, "Mix_GetChunk", m.GetChunk);
+    if (!m.ok) Log::Warning("no sound: the SDL_mixer found lacks functions the game uses");
+    return m;  // the library stays loaded for the run
+}
+
+// nullptr when SDL_mixer cannot be used; loaded on the first call.
+const MixerLibrary* Mixer() {
+    static const MixerLibrary library = OpenMixer();
+    return library.ok ? &library : nullptr;
+}
+
 struct AudioState {
     bool open = false;
+    bool requested = false;  // the device is wanted but not tried yet (RequestDevice)
     int freq = 0, channels = 0;
     Uint16 format = 0;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
@@ -151,7 +201,7 @@ AudioClip::~AudioClip() {
 
 void AudioClip::FreeChunks() {
     for (auto& [k, p] : pitched_)
-        if (p.chunk) Mix_FreeChunk(p.chunk);
+        if (p.chunk) Mixer()->FreeChunk(p.chunk);
     pitched_.clear();
 }
 
@@ -181,7 +231,7 @@ Mix_Chunk* AudioClip::ChunkFor(float pitch) {
     if (key != 100 && SDL_AUDIO_BITSIZE(s.format) == 16)
         work = Resample16(work, s.channels, float(key) / 100.f);
     p.samples = std::move(work);
-    p.chunk = Mix_QuickLoad_RAW(p.samples.data(), Uint32(p.samples.size()));
+    p.chunk = Mixer()->QuickLoad_RAW(p.samples.data(), Uint32(p.samples.size()));
     return (pitched_[key] = std::move(p)).chunk;
 }
 
@@ -190,7 +240,9 @@ Mix_Chunk* AudioClip::ChunkFor(float pitch) {
 bool Audio::OpenDevice() {
     AudioState& s = S();
     if (s.open) return true;
+    s.requested = false;
     // Without a working device the game plays silently; one warning says so.
+    if (!Mixer()) return false;
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::string why = SDL_GetError();
@@ -198,7 +250,7 @@ bool Audio::OpenDevice() {
         Log::Warning("no sound device, playing without sound (" + why + ")");
         return false;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (Mixer()->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         std::string why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         LogQuietLines(quiet.Text());
@@ -206,18 +258,28 @@ bool Audio::OpenDevice() {
         return false;
     }
     LogQuietLines(quiet.Text());
-    Mix_QuerySpec(&s.freq, &s.format, &s.channels);
-    Mix_AllocateChannels(32);
+    Mixer()->QuerySpec(&s.freq, &s.format, &s.channels);
+    Mixer()->AllocateChannels(32);
     s.open = true;
     return true;
 }
 
+void Audio::RequestDevice() {
+    AudioState& s = S();
+    if (!s.open) s.requested = true;
+}
+
+void Audio::OpenRequestedDevice() {
+    if (S().requested) OpenDevice();
+}
+
 void Audio::CloseDevice() {
     AudioState& s = S();
+    s.requested = false;
     if (!s.open) return;
-    Mix_HaltChannel(-1);
+    Mixer()->HaltChannel(-1);
     for (auto& [k, clip] : s.clips) clip->FreeChunks();
-    Mix_CloseAudio();
+    Mixer()->CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.open = false;
 }
@@ -235,7 +297,7 @@ void Audio::ClearPlayLog() {
 
 void Audio::ClearCache() {
     AudioState& s = S();
-    if (s.open) Mix_HaltChannel(-1);
+    if (s.open) Mixer()->HaltChannel(-1);
     s.clips.clear();
     s.missing.clear();
 }
@@ -247,10 +309,11 @@ int Audio::Start(AudioClip* clip, float volume, float pitch, bool oneShot) {
     if (!std::isfinite(pitch) || pitch <= 0) pitch = 1;
     if (s.log.size() >= kPlayLogLimit) s.log.erase(s.log.begin(), s.log.begin() + kPlayLogLimit / 2);
     s.log.push_back({clip->name(), volume, pitch, oneShot});
+    OpenRequestedDevice();
     Mix_Chunk* chunk = clip->ChunkFor(pitch);
     if (!chunk) return -1;
-    int channel = Mix_PlayChannel(-1, chunk, 0);
-    if (channel >= 0) Mix_Volume(channel, int(std::lround(volume * MIX_MAX_VOLUME)));
+    int channel = Mixer()->PlayChannel(-1, chunk, 0);
+    if (channel >= 0) Mixer()->Volume(channel, int(std::lround(volume * MIX_MAX_VOLUME)));
     return channel;
 }
 
@@ -259,17 +322,18 @@ int Audio::Start(AudioClip* clip, float volume, float pitch, bool oneShot) {
 void AudioSource::Play() {
     Stop();
     channel_ = Audio::Start(clip.get(), volume, pitch, false);
-    chunk_ = channel_ >= 0 ? Mix_GetChunk(channel_) : nullptr;
+    chunk_ = channel_ >= 0 ? Mixer()->GetChunk(channel_) : nullptr;
 }
 
 void AudioSource::Stop() {
-    if (isPlaying()) Mix_HaltChannel(channel_);
+    if (isPlaying()) Mixer()->HaltChannel(channel_);
     channel_ = -1;
     chunk_ = nullptr;
 }
 
 bool AudioSource::isPlaying() const {
-    return channel_ >= 0 && Audio::DeviceOpen() && Mix_Playing(channel_) && Mix_GetChunk(channel_) == chunk_;
+    return channel_ >= 0 && Audio::DeviceOpen() && Mixer()->Playing(channel_) &&
+           Mixer()->GetChunk(channel_) == chunk_;
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {

@@ -72,8 +72,8 @@ private:
     Mix_Chunk* chunk_ = nullptr;  // what channel_ was started with (channels are reused)
 };
 
-// The audio device (SDL_mixer) and the record of every play. Without an open device the sounds
-// are silent but still recorded, so tests can assert what would have been heard.
+// The audio device (SDL_mixer, loaded with the device) and the record of every play. Without an open device
+// the sounds are silent but still recorded, so tests can assert what would have been heard.
 class Audio {
 public:
     struct Play {
@@ -87,6 +87,12 @@ public:
 
     // Opens the mixer (SDL_AUDIODRIVER=dummy works); false and a warning when it cannot.
     static bool OpenDevice();
+    // Asks for the mixer without waiting for it, so that the first frame of the game waits for
+    // neither the mixer's libraries nor the sound server: it opens at OpenRequestedDevice (the
+    // back end calls it once the first frame is shown) or with the first sound, whichever
+    // comes first. CloseDevice calls the request off.
+    static void RequestDevice();
+    static void OpenRequestedDevice();
     static void CloseDevice();
     static bool DeviceOpen();
 

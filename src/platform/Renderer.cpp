@@ -1,7 +1,6 @@
 #include "platform/Renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
+#include "platform/sdl/PngTexture.h"
 
 namespace ml {
 namespace {
@@ -238,8 +238,9 @@ SDL_Texture* SceneRenderer::LoadImage(const std::string& path) {
     if (it != images_.end()) return it->second;
     SDL_Texture* texture = nullptr;
     if (auto file = Resources::Find(path)) {
-        texture = IMG_LoadTexture(renderer_, file->c_str());
-        if (!texture) Log::Warning("cannot load image " + path + ": " + IMG_GetError());
+        std::string why;
+        texture = LoadPngTexture(renderer_, *file, why);
+        if (!texture) Log::Warning("cannot load image " + path + ": " + why);
     } else {
         Log::Warning("image not found: " + path);
     }

@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <future>
+#include <map>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/PlatformConfig.h"
@@ -51,22 +54,34 @@ std::string Discover() {
     return "Resources";
 }
 
+// The whole file in one read into a string of its size (the catalogue reads a few megabytes of
+// maps at start-up; a string stream would copy them twice over).
 std::optional<std::string> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    if (!ec) text.resize(size_t(size));
+    size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
+    text.resize(got);
+    // A file that grew meanwhile (or whose size is unknown) is read on to its end.
+    char buf[4096];
+    size_t n = 0;
+    while (!std::ferror(f) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 }  // namespace
 
 namespace {
 
-// The regular files of a resources folder but hidden ones, sorted by file name (byte order).
-std::vector<fs::path> FolderFiles(const std::string& folder) {
+// The regular files of a folder but hidden ones, sorted by file name (byte order).
+std::vector<fs::path> FilesIn(const fs::path& dir) {
     std::vector<fs::path> files;
-    fs::path dir = fs::path(Resources::Root()) / folder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return files;
     for (auto& entry : fs::directory_iterator(dir, ec))
@@ -76,6 +91,39 @@ std::vector<fs::path> FolderFiles(const std::string& folder) {
         return a.filename().string() < b.filename().string();
     });
     return files;
+}
+
+std::vector<fs::path> FolderFiles(const std::string& folder) {
+    return FilesIn(fs::path(Resources::Root()) / folder);
+}
+
+// A folder's files as LoadAllText gives them; the ones that could not be read are named apart
+// (a worker does not write to the log).
+struct FolderRead {
+    std::vector<TextAsset> assets;
+    std::vector<std::string> unreadable;
+};
+
+FolderRead ReadFolder(const fs::path& dir) {
+    FolderRead read;
+    for (auto& f : FilesIn(dir))
+        if (auto text = ReadFile(f))
+            read.assets.push_back({f.stem().string(), std::move(*text)});
+        else
+            read.unreadable.push_back(f.string());
+    return read;
+}
+
+// The threads reading ahead; the program's end waits for them.
+std::vector<std::future<void>>& Workers() {
+    static std::vector<std::future<void>> workers;
+    return workers;
+}
+
+// Folders being read ahead, by full path.
+std::map<std::string, std::future<FolderRead>>& Preloads() {
+    static std::map<std::string, std::future<FolderRead>> preloads;
+    return preloads;
 }
 
 }  // namespace
@@ -136,13 +184,39 @@ std::optional<std::string> Resources::LoadTextStart(const std::string& path, siz
 }
 
 std::vector<TextAsset> Resources::LoadAllText(const std::string& folder) {
-    std::vector<TextAsset> out;
-    for (auto& f : FolderFiles(folder))
-        if (auto text = ReadFile(f))
-            out.push_back({f.stem().string(), std::move(*text)});
-        else
-            Log::Warning("cannot read resource file " + f.string());
-    return out;
+    const std::string dir = (fs::path(Root()) / folder).string();
+    FolderRead read;
+    if (auto it = Preloads().find(dir); it != Preloads().end()) {
+        read = it->second.get();
+        Preloads().erase(it);
+    } else {
+        read = ReadFolder(dir);
+    }
+    for (const std::string& f : read.unreadable) Log::Warning("cannot read resource file " + f);
+    return std::move(read.assets);
+}
+
+void Resources::PreloadAllText(const std::vector<std::string>& folders) {
+    // One worker reads the folders in turn; each is taken as soon as it is read.
+    std::vector<std::pair<fs::path, std::promise<FolderRead>>> jobs;
+    for (const std::string& folder : folders) {
+        std::string dir = (fs::path(Root()) / folder).string();
+        auto& slot = Preloads()[dir];
+        if (slot.valid()) continue;
+        std::promise<FolderRead> read;
+        slot = read.get_future();
+        jobs.emplace_back(dir, std::move(read));
+    }
+    if (jobs.empty()) return;
+    Workers().push_back(std::async(std::launch::async, [jobs = std::move(jobs)]() mutable {
+        for (auto& [dir, read] : jobs) {
+            try {
+                read.set_value(ReadFolder(dir));
+            } catch (...) {
+                read.set_exception(std::current_exception());
+            }
+        }
+    }));
 }
 
 }  // namespace ml

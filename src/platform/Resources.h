@@ -24,6 +24,10 @@ public:
     static std::optional<std::string> LoadText(const std::string& path);
     // Every regular file of a folder, sorted by file name (byte order); missing folder = empty.
     static std::vector<TextAsset> LoadAllText(const std::string& folder);
+    // Starts reading the folders as LoadAllText does, each on a worker thread, for folders the
+    // first scene reads: LoadAllText of one of them then waits for and takes what was read (once;
+    // later calls read the folder again).
+    static void PreloadAllText(const std::vector<std::string>& folders);
     // The names (with extension) of the files LoadAllText would read, in the same order, without
     // reading them.
     static std::vector<std::string> ListFolder(const std::string& folder);

@@ -2,14 +2,21 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Time.h"
@@ -216,11 +223,45 @@ const FaceQuery kQueries[] = {
     {"Noto Sans CJK KR", "ko", U'\uAC00'},
 };
 
+// Font files up to this size are mapped into memory once and every size of the face is opened
+// from there: FreeType then reads its glyphs and tables from memory instead of a seek and a read
+// of the file each, and only the pages it touches are loaded. The big CJK collections are read
+// from their files.
+constexpr uintmax_t kFontMappedMaxBytes = 4u << 20;
+
+// A font file mapped read-only for the life of the faces opened from it.
+class MappedFont {
+public:
+    static std::shared_ptr<const MappedFont> Map(const std::string& file) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        void* data = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && st.st_size > 0 && uintmax_t(st.st_size) <= kFontMappedMaxBytes)
+            data = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (data == MAP_FAILED) return nullptr;
+        return std::shared_ptr<const MappedFont>(new MappedFont(data, size_t(st.st_size)));
+    }
+    ~MappedFont() { munmap(data_, size_); }
+    MappedFont(const MappedFont&) = delete;
+    MappedFont& operator=(const MappedFont&) = delete;
+
+    // A new stream over the bytes, for TTF_OpenFontIndexRW (which closes it with the font).
+    SDL_RWops* Stream() const { return SDL_RWFromConstMem(data_, int(size_)); }
+
+private:
+    MappedFont(void* data, size_t size) : data_(data), size_(size) {}
+    void* data_;
+    size_t size_;
+};
+
 struct Face {
     std::string file;
     int index = 0;
     bool synthBold = false;
     bool found = false;
+    std::shared_ptr<const MappedFont> mapped;  // the file, when small enough
 };
 
 bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we started it
@@ -228,7 +269,6 @@ bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we s
 // Asks fontconfig for the preferred Noto family and checks that the match covers the script;
 // when it does not, any font for the language will do.
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
-    fontconfigUsed = true;
     FcPattern* pat = FcPatternCreate();
     if (!pat) return std::nullopt;
     if (withFamily) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(q.family));
@@ -253,10 +293,31 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
         FcCharSetHasChar(chars, q.sample)) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        face = Face{reinterpret_cast<const char*>(file), index, bold && weight < FC_WEIGHT_DEMIBOLD, true};
+        face = Face{reinterpret_cast<const char*>(file), index, bold && weight < FC_WEIGHT_DEMIBOLD, true,
+                    nullptr};
     }
     FcPatternDestroy(match);
     return face;
+}
+
+std::optional<Face> MatchFaceOrAny(const FaceQuery& q, bool bold) {
+    auto face = MatchFace(q, bold, true);
+    if (!face) face = MatchFace(q, bold, false);
+    if (face) face->mapped = MappedFont::Map(face->file);
+    return face;
+}
+
+// The first match starts fontconfig, which reads the system's whole font configuration (some
+// tens of XML files, a few milliseconds). Text::PrepareFonts has a worker do that, and match the
+// Latin faces every screen uses, while the window opens and the first scene is built.
+struct PreparedFaces {
+    std::optional<Face> latin[2];  // [bold]
+};
+
+PreparedFaces PrepareLatinFaces() {
+    PreparedFaces p;
+    for (int bold = 0; bold < 2; ++bold) p.latin[bold] = MatchFaceOrAny(kQueries[0], bold != 0);
+    return p;
 }
 
 struct FontKey {
@@ -282,8 +343,10 @@ struct TextState {
     std::unordered_map<std::string, TextLayout> layouts;
     std::unordered_map<std::string, TextureEntry> textures;
     SDL_Renderer* textureOwner = nullptr;
+    std::future<PreparedFaces> prepared;  // taken by the first FaceFor
 
     ~TextState() {
+        if (prepared.valid()) prepared.wait();  // the worker may still be in fontconfig
         // Textures die with their renderer; only fonts are ours to close here.
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
         if (ttfOk) TTF_Quit();
@@ -313,17 +376,28 @@ bool TtfReady() {
     return s.ttfOk;
 }
 
+// Waits for the worker of Text::PrepareFonts and keeps what it matched.
+void TakePreparedFaces(TextState& s) {
+    PreparedFaces p = s.prepared.get();
+    for (int bold = 0; bold < 2; ++bold) {
+        const int slot = int(FaceGroup::Latin) * 2 + bold;
+        if (s.faceTried[slot]) continue;
+        s.faceTried[slot] = true;
+        if (p.latin[bold]) s.faces[slot] = *p.latin[bold];
+    }
+}
+
 // Face slot for a script, or -1 (one warning per script group) when there is no usable font.
 int FaceFor(Script script, bool bold) {
     TextState& s = S();
     if (s.approximate || !TtfReady()) return -1;
+    if (s.prepared.valid()) TakePreparedFaces(s);
     int g = int(GroupOf(script));
     int slot = g * 2 + (bold ? 1 : 0);
     if (!s.faceTried[slot]) {
         s.faceTried[slot] = true;
-        auto face = MatchFace(kQueries[g], bold, true);
-        if (!face) face = MatchFace(kQueries[g], bold, false);
-        if (face) s.faces[slot] = *face;
+        fontconfigUsed = true;
+        if (auto face = MatchFaceOrAny(kQueries[g], bold)) s.faces[slot] = *face;
     }
     if (!s.faces[slot].found) {
         if (!s.warned[g]) {
@@ -346,7 +420,8 @@ TTF_Font* FontAt(int face, int px) {
         s.fonts.clear();
     }
     const Face& f = s.faces[face];
-    TTF_Font* font = TTF_OpenFontIndex(f.file.c_str(), px, f.index);
+    TTF_Font* font = f.mapped ? TTF_OpenFontIndexRW(f.mapped->Stream(), 1, px, f.index)
+                              : TTF_OpenFontIndex(f.file.c_str(), px, f.index);
     if (!font) {
         Log::Warning("text: cannot open " + f.file + ": " + TTF_GetError());
         s.faces[face].found = false;
@@ -692,6 +767,13 @@ void Text::ReleaseTextures() {
         if (e.texture) SDL_DestroyTexture(e.texture);
     s.textures.clear();
     s.textureOwner = nullptr;
+}
+
+void Text::PrepareFonts() {
+    TextState& s = S();
+    if (s.approximate || s.prepared.valid() || s.faceTried[int(FaceGroup::Latin) * 2]) return;
+    fontconfigUsed = true;
+    s.prepared = std::async(std::launch::async, PrepareLatinFaces);
 }
 
 void Text::Shutdown() {

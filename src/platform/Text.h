@@ -79,6 +79,9 @@ public:
                                    int& w, int& h, float& baselineFromTop);
     // Frees cached textures; call before the renderer they belong to is destroyed.
     static void ReleaseTextures();
+    // Starts matching the fonts of Latin text on a worker thread, so that the first text drawn
+    // finds them ready; the back end calls it as it starts. Text waits for it where needed.
+    static void PrepareFonts();
     // Closes the fonts and the font engine; the last step of the engine's shutdown, after the
     // renderer is gone. Text works again afterwards (it starts over on first use).
     static void Shutdown();

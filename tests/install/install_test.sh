@@ -262,7 +262,7 @@ else
     game_deb="$(grep "/marchlands_${version}_[^/]*\.deb$" <<<"$debs" || true)"
     [ -n "$game_deb" ] || { fail "no game package among: $debs"; exit 1; }
     depends="$(dpkg-deb -f "$game_deb" Depends)"
-    for dep in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 fonts-noto-core fonts-noto-cjk; do
+    for dep in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 fonts-noto-core fonts-noto-cjk; do
         grep -q "\b$dep\b" <<<"$depends" || fail "the game package does not depend on $dep: $depends"
     done
     [ "$(dpkg-deb -f "$game_deb" Version)" = "$version" ] || fail "the game package's version is not $version"

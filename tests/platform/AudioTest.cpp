@@ -126,3 +126,30 @@ TEST_F(AudioTest, MixerPlaysAndResamplesForPitch) {
     source->Stop();
     EXPECT_FALSE(source->isPlaying());
 }
+
+TEST_F(AudioTest, RequestedDeviceOpensWithTheFirstSoundOrWhenAskedTo) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Audio::RequestDevice();
+    EXPECT_FALSE(Audio::DeviceOpen());  // nothing loaded or opened before a sound needs it
+    auto* source = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+    source->clip = AudioClip::Load("Click");
+    source->Play();
+    if (!Audio::DeviceOpen()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    EXPECT_TRUE(source->isPlaying());
+
+    // Closed, the device stays closed: the request is called off with it.
+    Audio::CloseDevice();
+    Audio::RequestDevice();
+    Audio::CloseDevice();
+    source->Play();
+    Audio::OpenRequestedDevice();
+    EXPECT_FALSE(Audio::DeviceOpen());
+    EXPECT_EQ(Audio::PlayLog().size(), 2u);  // both plays are still recorded
+
+    // Requested and opened before any sound; a second call changes nothing.
+    Audio::RequestDevice();
+    Audio::OpenRequestedDevice();
+    EXPECT_TRUE(Audio::DeviceOpen());
+    Audio::OpenRequestedDevice();
+    EXPECT_TRUE(Audio::DeviceOpen());
+}

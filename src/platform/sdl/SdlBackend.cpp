@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <png.h>
 
 #include <algorithm>
@@ -20,6 +19,8 @@
 #include "platform/Renderer.h"
 #include "platform/Screen.h"
 #include "platform/System.h"
+#include "platform/Text.h"
+#include "platform/sdl/PngTexture.h"
 
 namespace ml {
 namespace {
@@ -97,6 +98,7 @@ std::optional<Key> MapKey(SDL_Keycode k, Uint16 mod) {
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options) {
     // Touches drive the pointer themselves; SDL's synthetic mouse events would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Text::PrepareFonts();  // while SDL opens the window
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         Log::Warning(std::string("cannot start SDL video: ") + SDL_GetError());
@@ -125,9 +127,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options)
         Log::Warning(std::string("cannot create a renderer: ") + SDL_GetError());
         return nullptr;  // the destructor closes the window
     }
-    IMG_Init(IMG_INIT_PNG);
     b->scene_ = std::make_unique<SceneRenderer>(b->renderer_);
-    if (options.audio) b->audio_ = Audio::OpenDevice();
+    if (options.audio) Audio::RequestDevice();  // opened once the first frame is shown
+    b->audio_ = options.audio;
     System::SetServices(std::make_unique<SdlServices>());
     SDL_StartTextInput();
     b->UpdateScreenSize();
@@ -136,12 +138,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options)
 
 SdlBackend::~SdlBackend() {
     scene_.reset();  // its textures belong to the renderer
+    DropPreloadedPng();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) {
         SDL_DestroyWindow(window_);
         System::SetServices(nullptr);
         if (audio_) Audio::CloseDevice();
-        IMG_Quit();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
 }
@@ -162,6 +164,7 @@ Vector2 SdlBackend::WindowToScreen(float x, float y) const {
 }
 
 void SdlBackend::PollEvents() {
+    if (firstFrameShown_ && audio_) Audio::OpenRequestedDevice();  // the frame after the first
     UpdateScreenSize();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -272,6 +275,7 @@ void SdlBackend::GetWindowSize(int& width, int& height) const {
 void SdlBackend::Render() {
     scene_->DrawFrame();
     SDL_RenderPresent(renderer_);
+    firstFrameShown_ = true;
 }
 
 double SdlBackend::Now() const {

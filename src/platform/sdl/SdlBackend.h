@@ -19,7 +19,7 @@ struct SdlBackendOptions {
     int height = 720;
     bool hidden = false;  // no visible window (screenshots, tests)
     bool resizable = true;
-    bool audio = true;  // open the mixer; without it sounds go to the silent back end
+    bool audio = true;  // open the mixer (after the first frame); without it sounds go to the silent back end
 };
 
 // The real back end: an SDL window with an SDL_Renderer, the event pump feeding Input, the
@@ -59,7 +59,8 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     bool quit_ = false;
     bool audio_ = false;
-    long long fingerId_ = -1;  // the touch that drives the primary pointer
+    bool firstFrameShown_ = false;  // the requested sound device opens after it
+    long long fingerId_ = -1;       // the touch that drives the primary pointer
     bool fingerActive_ = false;
     Vector2 fingerPosition_{0, 0};  // where that touch last was
 };
