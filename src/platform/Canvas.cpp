@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
@@ -14,6 +15,37 @@ LiveList<Canvas>& Canvases() {
     return all;
 }
 uint64_t registryVersion = 0;
+
+// GetComponent and GetComponentInParent for the layout's own lookups, which run for every
+// element drawn: whether a component's type is a T is found once per type (a failed
+// dynamic_cast walks the class tree every time) and kept in a small direct-mapped table.
+template <class T>
+bool IsA(const Component* c) {
+    struct Slot {
+        const std::type_info* type = nullptr;
+        bool is = false;
+    };
+    static Slot slots[32];
+    const std::type_info* type = &typeid(*c);
+    Slot& slot = slots[(reinterpret_cast<uintptr_t>(type) >> 4) & 31];
+    if (slot.type != type) slot = {type, dynamic_cast<const T*>(c) != nullptr};
+    return slot.is;
+}
+
+template <class T>
+T* Find(const GameObject* g) {
+    if (!g) return nullptr;
+    for (auto& c : g->Components())
+        if (!c->IsDestroyed() && IsA<T>(c.get())) return static_cast<T*>(c.get());
+    return nullptr;
+}
+
+template <class T>
+T* FindInParent(const GameObject* g) {
+    for (; g; g = g->transform().GetParent() ? g->transform().GetParent()->GetGameObject() : nullptr)
+        if (T* t = Find<T>(g)) return t;
+    return nullptr;
+}
 }  // namespace
 
 void Canvas::Awake() {
@@ -52,7 +84,7 @@ float Canvas::ScaleFactor() const {
 
 Rect Canvas::RootRect() const {
     if (IsWorldSpace()) {
-        auto* rt = GetComponent<RectTransform>();
+        auto* rt = gameObject() ? Find<RectTransform>(gameObject()) : nullptr;
         Vector2 size = rt ? rt->sizeDelta : Vector2{100, 100};
         Vector2 pv = rt ? rt->pivot : Vector2{0.5f, 0.5f};
         return {-pv.x * size.x, -pv.y * size.y, size.x, size.y};
@@ -62,17 +94,43 @@ Rect Canvas::RootRect() const {
 }
 
 Canvas* RectTransform::GetCanvas() const {
-    return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr;
+    return gameObject() ? FindInParent<Canvas>(gameObject()) : nullptr;
 }
 
 RectTransform* RectTransform::ParentRect() const {
-    if (GetComponent<Canvas>()) return nullptr;  // the canvas root has no parent rectangle
+    if (Find<Canvas>(gameObject())) return nullptr;  // the canvas root has no parent rectangle
     Transform* p = transform()->GetParent();
-    return p ? p->GetGameObject()->GetComponentInParent<RectTransform>() : nullptr;
+    return p ? FindInParent<RectTransform>(p->GetGameObject()) : nullptr;
+}
+
+void RectTransform::BeginDrawingPass() {
+    drawingPass_ = ++lastPass_;
+}
+
+void RectTransform::EndDrawingPass() {
+    drawingPass_ = 0;
 }
 
 Rect RectTransform::LocalRect() const {
-    if (Canvas* own = GetComponent<Canvas>()) return own->RootRect();
+    if (!drawingPass_) return ComputeLocalRect();
+    if (rectPass_ != drawingPass_) {
+        rect_ = ComputeLocalRect();
+        rectPass_ = drawingPass_;
+    }
+    return rect_;
+}
+
+Affine2D RectTransform::CanvasMatrix() const {
+    if (!drawingPass_) return ComputeCanvasMatrix();
+    if (matrixPass_ != drawingPass_) {
+        matrix_ = ComputeCanvasMatrix();
+        matrixPass_ = drawingPass_;
+    }
+    return matrix_;
+}
+
+Rect RectTransform::ComputeLocalRect() const {
+    if (Canvas* own = Find<Canvas>(gameObject())) return own->RootRect();
     RectTransform* parent = ParentRect();
     Rect p = parent ? parent->LocalRect() : Rect{0, 0, 0, 0};
     Vector2 size{(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x,
@@ -80,8 +138,8 @@ Rect RectTransform::LocalRect() const {
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
-Affine2D RectTransform::CanvasMatrix() const {
-    if (GetComponent<Canvas>()) return {};
+Affine2D RectTransform::ComputeCanvasMatrix() const {
+    if (Find<Canvas>(gameObject())) return {};
     RectTransform* parent = ParentRect();
     Rect p = parent ? parent->LocalRect() : Rect{0, 0, 0, 0};
     Vector2 aMin{p.x + anchorMin.x * p.width, p.y + anchorMin.y * p.height};

@@ -91,8 +91,22 @@ public:
 
     std::string TypeName() const override { return "RectTransform"; }
 
+    // While a drawing pass runs nothing of the scene changes, so each element's rectangle and
+    // canvas matrix are worked out once in it (not once for every element below it) and kept
+    // until the pass ends. Passes do not nest; outside one every call works them out afresh.
+    static void BeginDrawingPass();
+    static void EndDrawingPass();
+
 private:
     RectTransform* ParentRect() const;
+    Rect ComputeLocalRect() const;
+    Affine2D ComputeCanvasMatrix() const;
+
+    static inline uint64_t drawingPass_ = 0;  // 0: no pass running
+    static inline uint64_t lastPass_ = 0;
+    mutable uint64_t rectPass_ = 0, matrixPass_ = 0;
+    mutable Rect rect_{};
+    mutable Affine2D matrix_{};
 };
 
 }  // namespace ml

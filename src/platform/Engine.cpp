@@ -284,6 +284,7 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
         raw->isTemplate_ = parent->GetGameObject()->isTemplate_;
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
+        parent->StructureChanged();
     } else {
         roots_.push_back(raw);
     }
@@ -304,6 +305,7 @@ GameObject* Engine::CreateTemplate(const std::string& name) {
 void Engine::OnComponentAttached(Component* c) {
     if (!c->GetInstanceId()) ObjectRegistry::Register(c);
     GameObject* g = c->gameObject_;
+    g->transform_.StructureChanged();
     if (!g->isTemplate_ && g->ActiveInHierarchy()) Awaken(c);
 }
 
@@ -344,6 +346,7 @@ GameObject* Engine::CloneTree(const GameObject* src, Transform* parent, bool asT
     if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
+        parent->StructureChanged();
     }
     for (auto& c : src->components_) {
         if (c->IsDestroyed()) continue;
@@ -419,6 +422,7 @@ GameObject* Engine::PlaceTemplate(GameObject* root, Vector3 position, float rota
     if (parent) {
         root->transform_.parent_ = parent;
         parent->children_.push_back(&root->transform_);
+        parent->StructureChanged();
     }
     root->ForgetActiveInSubtree();  // its activity now depends on the parent's
     root->transform_.SetPosition(position);
@@ -436,6 +440,7 @@ void Engine::MarkDestroyed(GameObject* object) {
 
 void Engine::Destroy(GameObject* object) {
     if (!object || object->IsDestroyed()) return;
+    object->transform_.StructureChanged();
     MarkDestroyed(object);
     destroyQueue_.push_back(object);
 }
@@ -443,6 +448,7 @@ void Engine::Destroy(GameObject* object) {
 void Engine::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
     component->destroyed_ = true;
+    if (component->gameObject_) component->gameObject_->transform_.StructureChanged();
     componentDestroyQueue_.push_back(component);
 }
 

@@ -43,6 +43,7 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     ForgetActiveInSubtree();
+    transform_.StructureChanged();
     if (active && !isTemplate_ && ActiveInHierarchy()) Engine::Get().WakeSubtree(this);
 }
 

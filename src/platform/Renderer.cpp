@@ -196,8 +196,30 @@ const std::vector<Vector2>& CircleDirections(int n) {
 
 }  // namespace
 
+// A group of units' discs that share no pixel (see DrawDiscs), gathered before it is drawn.
+struct SceneRenderer::DiscGroup {
+    struct Disc {
+        size_t fill0, fill1, ring0, ring1;  // their vertices in `fill` and `ring`
+        SDL_Rect area;                      // the rim's pixels on the target (w 0: none)
+        SDL_Rect slot;                      // and in the scratch texture
+    };
+    std::vector<SDL_Vertex> fill, ring;  // SDL pixel space; the rims already in their slots
+    std::vector<Disc> discs;
+    // Which cells of the target the group's discs reach, stamped with the group's number.
+    std::vector<uint16_t> cells;
+    int cellsWide = 0, cellsHigh = 0;
+    uint16_t number = 1;
+    // Slots are laid out in shelves: left to right, then a new shelf above.
+    int shelfX = 0, shelfY = 0, shelfHeight = 0, usedWidth = 0;
+    std::vector<SDL_Vertex> one;  // one rim, to test
+    // The target and its clip as the group is drawn.
+    int width = 0, height = 0;
+    bool clipped = false;
+    SDL_Rect clip{};
+};
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), verts_(new std::vector<SDL_Vertex>) {
+    : renderer_(renderer), verts_(new std::vector<SDL_Vertex>), discs_(std::make_unique<DiscGroup>()) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
@@ -534,7 +556,8 @@ Affine2D SceneRenderer::CanvasToScreen(const Canvas* canvas) const {
     }
     const Camera* cam = Camera::main();
     Affine2D world = canvas->transform()->LocalToWorldMatrix();
-    return cam ? CameraMatrix(cam) * world : world;
+    if (!cam) return world;
+    return (cam == frameCamera_ ? frameView_ : CameraMatrix(cam)) * world;
 }
 
 namespace {
@@ -574,47 +597,70 @@ DrawKind KindOf(const Component* c) {
 }
 
 template <class Item>
-void CollectFrom(const GameObject* g, bool canvasAbove, std::vector<Item>& world) {
+void CollectFrom(const GameObject* g, bool canvasAbove, std::vector<Item>& items) {
     if (!g || g->IsDestroyed() || !g->activeSelf()) return;
     bool canvasHere = false;
     for (auto& c : g->Components()) {
         if (c->IsDestroyed()) continue;
         switch (KindOf(c.get())) {
-            case DrawKind::Sprite: {
-                auto* s = static_cast<const SpriteRenderer*>(c.get());
-                if (s->enabled) world.push_back({s->sortingOrder, world.size(), s, nullptr});
+            case DrawKind::Sprite:
+                items.push_back({c.get(), true, canvasAbove});
                 break;
-            }
-            case DrawKind::Canvas: {
-                auto* cv = static_cast<const Canvas*>(c.get());
+            case DrawKind::Canvas:
                 canvasHere = true;
-                if (cv->enabled && cv->IsWorldSpace() && !canvasAbove)
-                    world.push_back({cv->sortingOrder, world.size(), nullptr, cv});
+                items.push_back({c.get(), false, canvasAbove});
                 break;
-            }
             default:
                 break;
         }
     }
     for (Transform* child : g->transform().Children())
-        CollectFrom(child->GetGameObject(), canvasAbove || canvasHere, world);
+        CollectFrom(child->GetGameObject(), canvasAbove || canvasHere, items);
 }
 
 }  // namespace
 
-void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) const {
+void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) {
     // Sprites and world canvases together, by sorting order, ties in hierarchy order.
-    for (const GameObject* root : Engine::Get().SceneRoots()) CollectFrom(root, false, world);
-    std::stable_sort(world.begin(), world.end(),
-                     [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+    ++collectFrame_;
+    for (const GameObject* root : Engine::Get().SceneRoots()) {
+        if (!root || root->IsDestroyed() || !root->activeSelf()) continue;
+        RootItems& entry = rootItems_[root->GetInstanceId().Key()];
+        uint64_t version = root->transform().GetStructureVersion();
+        if (entry.frame == 0 || entry.structureVersion != version) {
+            entry.items.clear();
+            CollectFrom(root, false, entry.items);
+            entry.structureVersion = version;
+        }
+        entry.frame = collectFrame_;
+        for (const Collected& c : entry.items) {
+            if (c.sprite) {
+                auto* s = static_cast<const SpriteRenderer*>(c.component);
+                if (s->enabled) world.push_back({s->sortingOrder, world.size(), s, nullptr});
+            } else {
+                auto* cv = static_cast<const Canvas*>(c.component);
+                if (cv->enabled && cv->IsWorldSpace() && !c.canvasAbove)
+                    world.push_back({cv->sortingOrder, world.size(), nullptr, cv});
+            }
+        }
+    }
+    // Roots gone since (destroyed, or now under another object) are forgotten.
+    std::erase_if(rootItems_, [&](const auto& e) { return e.second.frame != collectFrame_; });
+    auto byOrder = [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; };
+    if (!std::is_sorted(world.begin(), world.end(), byOrder))
+        std::stable_sort(world.begin(), world.end(), byOrder);
 }
 
 void SceneRenderer::DrawFrame() {
+    RectTransform::BeginDrawingPass();
     SDL_RenderSetClipRect(renderer_, nullptr);
     clips_.clear();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Camera* cam = Camera::main();
     bool cameraOn = cam && cam->IsActiveAndEnabled();
+    // The camera's mapping, once for the frame rather than once for every world canvas.
+    frameCamera_ = cam;
+    if (cam) frameView_ = CameraMatrix(cam);
     SDL_Color bg = cameraOn ? ToSdl(cam->backgroundColor.WithAlpha(1)) : SDL_Color{0, 0, 0, 255};
 
     std::vector<WorldItem> world;
@@ -635,7 +681,9 @@ void SceneRenderer::DrawFrame() {
         Affine2D view = CameraMatrix(cam);
         for (size_t i = first; i < world.size(); ++i) {
             const WorldItem& item = world[i];
-            if (item.sprite)
+            if (item.sprite && software_ && fast_ && dynamic_cast<const CircleSprite*>(item.sprite))
+                i = DrawDiscs(world, i, view) - 1;
+            else if (item.sprite)
                 DrawSprite(item.sprite, view);
             else
                 DrawCanvas(item.canvas);
@@ -654,6 +702,8 @@ void SceneRenderer::DrawFrame() {
     flatOn_ = false;
     KeepUsedPictures();
     Text::EndFrame();
+    RectTransform::EndDrawingPass();
+    frameCamera_ = nullptr;
 }
 
 // ---------------------------------------------------------------- flat colours on the screen
@@ -1255,31 +1305,38 @@ size_t SceneRenderer::DrawLand(const std::vector<WorldItem>& world, const Affine
     return n;
 }
 
+bool SceneRenderer::CircleShape(const CircleSprite* circle, const Affine2D& view, Affine2D& m, float& ring) {
+    m = view * circle->transform()->LocalToWorldMatrix();
+    float r = std::max(0.f, circle->radius);
+    float px = r * std::max(Length(m.ApplyVector({1, 0})), Length(m.ApplyVector({0, 1})));
+    if (px < 0.25f) return false;
+    int n = std::clamp(int(px * 0.6f), 12, 128);
+    ring = std::clamp(circle->outlineWidth, 0.f, r);
+    const std::vector<Vector2>& rim = CircleDirections(n);
+    std::vector<Vector2>& fill = circleFill_;
+    std::vector<Vector2>& outline = circleOutline_;
+    fill.clear();
+    outline.clear();
+    for (int i = 0; i < n; ++i) {
+        Vector2 d0 = rim[size_t(i)], d1 = rim[size_t(i) + 1];
+        float inner = r - ring;
+        fill.insert(fill.end(), {{0, 0}, d0 * inner, d1 * inner});
+        if (ring > 0)
+            outline.insert(outline.end(), {d0 * inner, d0 * r, d1 * r, d0 * inner, d1 * r, d1 * inner});
+    }
+    return true;
+}
+
 void SceneRenderer::DrawSprite(const SpriteRenderer* sprite, const Affine2D& view) {
     Affine2D m = view * sprite->transform()->LocalToWorldMatrix();
     if (auto* poly = dynamic_cast<const PolygonSprite*>(sprite)) {
         PushTriangles(poly->FillTriangles(), m, poly->color);
         if (poly->outlineWidth > 0) PushTriangles(poly->OutlineTriangles(), m, poly->outlineColor);
     } else if (auto* circle = dynamic_cast<const CircleSprite*>(sprite)) {
-        float r = std::max(0.f, circle->radius);
-        float px = r * std::max(Length(m.ApplyVector({1, 0})), Length(m.ApplyVector({0, 1})));
-        if (px < 0.25f) return;
-        int n = std::clamp(int(px * 0.6f), 12, 128);
-        float ring = std::clamp(circle->outlineWidth, 0.f, r);
-        const std::vector<Vector2>& rim = CircleDirections(n);
-        std::vector<Vector2>& fill = circleFill_;
-        std::vector<Vector2>& outline = circleOutline_;
-        fill.clear();
-        outline.clear();
-        for (int i = 0; i < n; ++i) {
-            Vector2 d0 = rim[size_t(i)], d1 = rim[size_t(i) + 1];
-            float inner = r - ring;
-            fill.insert(fill.end(), {{0, 0}, d0 * inner, d1 * inner});
-            if (ring > 0)
-                outline.insert(outline.end(), {d0 * inner, d0 * r, d1 * r, d0 * inner, d1 * r, d1 * inner});
-        }
-        PushTriangles(fill, m, circle->color, true);
-        PushTriangles(outline, m, circle->outlineColor, true);
+        float ring = 0;
+        if (!CircleShape(circle, view, m, ring)) return;
+        PushTriangles(circleFill_, m, circle->color, true);
+        PushTriangles(circleOutline_, m, circle->outlineColor, true);
     } else if (auto* img = dynamic_cast<const ImageSprite*>(sprite)) {
         SDL_Texture* tex = img->image.empty() ? nullptr : LoadImage(img->image);
         if (!tex) return;
@@ -1289,6 +1346,223 @@ void SceneRenderer::DrawSprite(const SpriteRenderer* sprite, const Affine2D& vie
         const Vector2 corners[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
         const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         for (int i : {0, 1, 2, 0, 2, 3}) verts_->push_back({ToSdlPoint(m.Apply(corners[i])), c, uv[i]});
+    }
+}
+
+namespace {
+// The scratch texture's width for a group of discs' rims (it is never made narrower), and the
+// side of the cells that tell whether two discs of a group could share a pixel.
+constexpr int kDiscScratchWidth = 256;
+constexpr int kDiscCell = 8;
+}  // namespace
+
+namespace {
+// Drops the triangles from `begin` on whose corners, truncated to whole pixels as SDL does, lie
+// on one line: SDL draws nothing for them, but on the software renderer each costs a command.
+// The first is kept (it may follow other triangles in a batch), and nothing is dropped when
+// two triangles brought together could be a pair SDL draws as one rectangle.
+void DropFlatTriangles(std::vector<SDL_Vertex>& v, size_t begin) {
+    auto flat = [&](size_t t) {
+        long long p[6];
+        for (int i = 0; i < 3; ++i) {
+            const SDL_FPoint& q = v[t + size_t(i)].position;
+            if (!(std::fabs(q.x) < 1e8f) || !(std::fabs(q.y) < 1e8f)) return false;
+            p[2 * i] = (long long)(int)q.x, p[2 * i + 1] = (long long)(int)q.y;
+        }
+        return (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]) == 0;
+    };
+    if (v.size() < begin + 6) return;
+    std::vector<size_t> kept{begin};
+    bool dropped = false;
+    for (size_t t = begin + 3; t + 3 <= v.size(); t += 3) {
+        if (flat(t)) {
+            dropped = true;
+            continue;
+        }
+        if (kept.back() + 3 != t) {  // brought together: must not be a rectangle
+            SDL_Vertex pair[6] = {v[kept.back()], v[kept.back() + 1], v[kept.back() + 2],
+                                  v[t],           v[t + 1],           v[t + 2]};
+            if (MayHoldRectangle(pair, 6, false) || MayHoldRectangle(pair, 6, true)) return;
+        }
+        kept.push_back(t);
+    }
+    if (!dropped) return;
+    size_t out = begin;
+    for (size_t t : kept) {
+        for (size_t i = 0; i < 3; ++i) v[out + i] = v[t + i];
+        out += 3;
+    }
+    v.resize(out);
+}
+}  // namespace
+
+size_t SceneRenderer::DrawDiscs(const std::vector<WorldItem>& world, size_t i, const Affine2D& view) {
+    DiscGroup& g = *discs_;
+    g.width = g.height = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer_))
+        SDL_QueryTexture(target, nullptr, nullptr, &g.width, &g.height);
+    else
+        SDL_GetRendererOutputSize(renderer_, &g.width, &g.height);
+    g.clipped = SDL_RenderIsClipEnabled(renderer_);
+    if (g.clipped) SDL_RenderGetClipRect(renderer_, &g.clip);
+    const bool grouped = g.width > 0 && g.height > 0 &&
+                         PrepareScratch(std::max(kDiscScratchWidth, scratchWidth_), kScratchRows);
+    if (grouped) {
+        int wide = (g.width + kDiscCell - 1) / kDiscCell, high = (g.height + kDiscCell - 1) / kDiscCell;
+        if (wide != g.cellsWide || high != g.cellsHigh) {
+            g.cellsWide = wide, g.cellsHigh = high;
+            g.cells.assign(size_t(wide) * size_t(high), 0);
+            g.number = 1;
+        }
+    }
+    for (; i < world.size(); ++i) {
+        const auto* circle = world[i].sprite ? dynamic_cast<const CircleSprite*>(world[i].sprite) : nullptr;
+        if (!circle) break;
+        bool alone = !grouped;
+        if (!alone && AddDisc(circle, view, alone)) continue;
+        DrawDiscGroup();  // the disc goes after the group, in a new one or on its own
+        if (alone || !AddDisc(circle, view, alone)) DrawSprite(circle, view);
+    }
+    DrawDiscGroup();
+    return i;
+}
+
+bool SceneRenderer::AddDisc(const CircleSprite* circle, const Affine2D& view, bool& alone) {
+    DiscGroup& g = *discs_;
+    alone = false;
+    Affine2D m;
+    float ring = 0;
+    if (!CircleShape(circle, view, m, ring)) return true;  // too small: drawn nowhere
+    SDL_Color inside = ToSdl(circle->color), rim = ToSdl(circle->outlineColor);
+    // Only a disc whose rim goes through the scratch texture on its own gains from a group.
+    if (inside.a != 255 || circleOutline_.empty() || rim.a == 0 || rim.a == 255) {
+        alone = true;
+        return false;
+    }
+    const size_t fill0 = g.fill.size(), ring0 = g.ring.size();
+    for (const Vector2& p : circleFill_) g.fill.push_back({ToSdlPoint(m.Apply(p)), inside, {0, 0}});
+    for (const Vector2& p : circleOutline_) g.ring.push_back({ToSdlPoint(m.Apply(p)), rim, {0, 0}});
+    auto refuse = [&](bool onItsOwn) {
+        g.fill.resize(fill0);
+        g.ring.resize(ring0);
+        alone = onItsOwn;
+        return false;
+    };
+    g.one.assign(g.ring.begin() + std::ptrdiff_t(ring0), g.ring.end());
+    if (!SameTurnWhenSnapped(g.one)) return refuse(true);
+    // The rim's pixels as FlushDisjointBlended finds them, and every pixel of the disc.
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const SDL_Vertex& v : g.one) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
+          std::fabs(y1) < kExactShift))
+        return refuse(true);
+    SDL_Rect area{int(std::clamp(std::floor(x0) - 1, 0.f, float(g.width))),
+                  int(std::clamp(std::floor(y0) - 1, 0.f, float(g.height))), 0, 0};
+    area.w = int(std::clamp(std::ceil(x1) + 2, 0.f, float(g.width))) - area.x;
+    area.h = int(std::clamp(std::ceil(y1) + 2, 0.f, float(g.height))) - area.y;
+    const int cornerX = area.x, cornerY = area.y;
+    if (g.clipped && !SDL_IntersectRect(&area, &g.clip, &area)) area.w = 0;
+    if (area.w <= 0 || area.h <= 0) area.w = area.h = 0;
+    const bool banded = !MayHoldRectangle(g.one.data(), g.one.size(), false) &&
+                        !MayHoldRectangle(g.one.data(), g.one.size(), true);
+    if (area.w > scratchWidth_ || area.h > std::min(kScratchRows, scratchHeight_)) return refuse(true);
+    for (size_t k = fill0; k < g.fill.size(); ++k) {
+        const SDL_FPoint& q = g.fill[k].position;
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return refuse(true);
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    auto cell = [](float v, int cells) {
+        return int(std::clamp(v / float(kDiscCell), 0.f, float(cells - 1)));
+    };
+    const int cx0 = cell(std::floor(x0) - 2, g.cellsWide), cx1 = cell(std::ceil(x1) + 2, g.cellsWide);
+    const int cy0 = cell(std::floor(y0) - 2, g.cellsHigh), cy1 = cell(std::ceil(y1) + 2, g.cellsHigh);
+    for (int y = cy0; y <= cy1; ++y)
+        for (int x = cx0; x <= cx1; ++x)
+            if (g.cells[size_t(y) * size_t(g.cellsWide) + size_t(x)] == g.number) return refuse(false);
+    SDL_Rect slot{g.shelfX, g.shelfY, area.w, area.h};
+    if (area.w > 0) {
+        if (slot.x + area.w > scratchWidth_) slot.x = 0, slot.y += g.shelfHeight;
+        if (slot.y + area.h > std::min(kScratchRows, scratchHeight_)) return refuse(false);  // full
+        // Into the slot by whole pixels, as FlushDisjointBlended shifts a piece to the corner of
+        // the scratch texture: truncated first as SDL would, or (a piece that may hold a pair of
+        // triangles SDL draws as a rectangle) as they are, when the shift is exact and no
+        // coordinate changes sign, so that each still truncates the same.
+        const float dx = float(area.x - slot.x), dy = float(area.y - slot.y);
+        for (size_t k = ring0; k < g.ring.size(); ++k) {
+            SDL_FPoint& q = g.ring[k].position;
+            if (banded) {
+                q.x = std::trunc(q.x) - dx, q.y = std::trunc(q.y) - dy;
+                continue;
+            }
+            const float sx = q.x - dx, sy = q.y - dy;
+            if (q.x < float(cornerX) || q.y < float(cornerY) || sx < 0 || sy < 0 ||
+                double(sx) != double(q.x) - double(dx) || double(sy) != double(q.y) - double(dy))
+                return refuse(true);
+            q.x = sx, q.y = sy;
+        }
+        if (slot.x == 0 && slot.y != g.shelfY) g.shelfHeight = 0;  // a new shelf
+        g.shelfX = slot.x + area.w, g.shelfY = slot.y;
+        g.shelfHeight = std::max(g.shelfHeight, area.h);
+        g.usedWidth = std::max(g.usedWidth, g.shelfX);
+        DropFlatTriangles(g.ring, ring0);
+    } else {
+        g.ring.resize(ring0);  // nothing of the rim shows
+    }
+    DropFlatTriangles(g.fill, fill0);
+    for (int y = cy0; y <= cy1; ++y)
+        for (int x = cx0; x <= cx1; ++x) g.cells[size_t(y) * size_t(g.cellsWide) + size_t(x)] = g.number;
+    g.discs.push_back({fill0, g.fill.size(), ring0, g.ring.size(), area, slot});
+    return true;
+}
+
+void SceneRenderer::DrawDiscGroup() {
+    DiscGroup& g = *discs_;
+    if (g.discs.empty()) return;
+    // The insides, each on its own as a disc drawn alone sends it before its rim.
+    for (const DiscGroup::Disc& d : g.discs) {
+        Begin(nullptr, false);
+        verts_->insert(verts_->end(), g.fill.begin() + std::ptrdiff_t(d.fill0),
+                       g.fill.begin() + std::ptrdiff_t(d.fill1));
+        if (verts_->size() >= kMostBatchedVertices) Flush();
+        Flush();
+    }
+    // The rims, unblended into their slots, then each blended over its own pixels.
+    const int usedHeight = g.shelfY + g.shelfHeight;
+    if (g.usedWidth > 0 && usedHeight > 0) {
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, scratch_);
+        SDL_Rect used{0, 0, g.usedWidth, usedHeight};
+        SDL_RenderSetClipRect(renderer_, &used);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderFillRect(renderer_, &used);
+        for (const DiscGroup::Disc& d : g.discs) {
+            if (d.area.w <= 0) continue;
+            SDL_RenderSetClipRect(renderer_, &d.slot);
+            SubmitUntextured(g.ring.data() + d.ring0, d.ring1 - d.ring0, kBandedFanTriangleBox);
+        }
+        SDL_SetRenderTarget(renderer_, target);
+        SDL_RenderSetClipRect(renderer_, g.clipped ? &g.clip : nullptr);
+        for (const DiscGroup::Disc& d : g.discs)
+            if (d.area.w > 0) {
+                SDL_RenderCopy(renderer_, scratch_, &d.slot, &d.area);
+                ForgetUnder(d.area);  // a rim reaches past the inside, which forgot only its own box
+            }
+    }
+    // As after a rim drawn alone: nothing waiting, blended triangles next.
+    batchTexture_ = nullptr;
+    batchBlended_ = true;
+    g.fill.clear();
+    g.ring.clear();
+    g.discs.clear();
+    g.shelfX = g.shelfY = g.shelfHeight = g.usedWidth = 0;
+    if (++g.number == 0) {
+        std::fill(g.cells.begin(), g.cells.end(), uint16_t(0));
+        g.number = 1;
     }
 }
 
@@ -1422,17 +1696,17 @@ void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const
     if (label->text.empty()) return;
     SDL_Color c = ToSdl(label->color);
     if (c.a == 0) return;
-    Rect r = rt->LocalRect();
     float kx = Length(m.ApplyVector({1, 0})), ky = Length(m.ApplyVector({0, 1}));
-    Vector2 a = m.Apply({r.x, r.y}), b = m.Apply({r.xMax(), r.yMax()});
-    float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
-    float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
-    float boxW = r.width * kx, boxH = r.height * ky;
     int px = int(std::lround(label->fontSize * ky));
     // Below this size text is a smudge nobody can read (the population numbers of a whole
     // country's counties seen at once): skipping it keeps big maps smooth.
     constexpr int kSmallestReadablePixels = 5;
     if (px < kSmallestReadablePixels) return;
+    Rect r = rt->LocalRect();
+    Vector2 a = m.Apply({r.x, r.y}), b = m.Apply({r.xMax(), r.yMax()});
+    float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+    float boxW = r.width * kx, boxH = r.height * ky;
     float maxWidth = label->wrap ? boxW : 0;
     const TextLayout* layout = &Text::Layout(label->text, px, label->bold, maxWidth);
     if (label->shrinkToFit) {

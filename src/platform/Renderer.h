@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +17,10 @@ struct SDL_Rect;
 
 namespace ml {
 
+class Camera;
 class Canvas;
+class CircleSprite;
+class Component;
 class GameObject;
 class Image;
 class Label;
@@ -44,6 +48,10 @@ class SpriteRenderer;
 // known flat colour (the cleared background, the inside of a panel drawn over it): a
 // translucent flat shape lying wholly in such a place is written unblended with the colour
 // blending gives there, which SDL itself computes once for each pair of colours.
+//
+// What each scene root's subtree holds to draw in the world is kept while the subtree's
+// structure stays the same (Transform::GetStructureVersion), and units' discs that share no
+// pixel are drawn in groups (DrawDiscs).
 class SceneRenderer {
 public:
     explicit SceneRenderer(SDL_Renderer* renderer);
@@ -108,7 +116,21 @@ private:
         int x0, y0, x1, y1;
     };
 
-    void CollectWorld(std::vector<WorldItem>& world) const;
+    // A world sprite or canvas of a scene root's subtree, whether drawn or not this frame: its
+    // enabled flag, sorting order and render mode are read when it is drawn.
+    struct Collected {
+        const Component* component;
+        bool sprite;
+        bool canvasAbove;  // a canvas up its parent chain (then it is drawn with that one)
+    };
+    // What one scene root's subtree holds, kept while the subtree's structure stays the same:
+    // the land of a big map is walked again only when something is added to it or taken away.
+    struct RootItems {
+        uint64_t structureVersion = 0;
+        uint64_t frame = 0;  // of the last frame the root was met in
+        std::vector<Collected> items;
+    };
+    void CollectWorld(std::vector<WorldItem>& world);
     // Draws the leading run of polygon sprites through the cache and returns its length (0: no
     // cache, nothing drawn, the caller clears the screen).
     size_t DrawLand(const std::vector<WorldItem>& world, const Affine2D& view, uint32_t background);
@@ -119,6 +141,19 @@ private:
     void RedrawRegion(const Region& r, uint32_t background);
 
     void DrawSprite(const SpriteRenderer* sprite, const Affine2D& worldToScreen);
+    // A circle's inside and rim as triangles in its local units (into circleFill_ and
+    // circleOutline_) and its mapping to the screen; false when it is too small to draw.
+    bool CircleShape(const CircleSprite* circle, const Affine2D& view, Affine2D& m, float& ring);
+    // Units' discs: a run of circle sprites in drawing order, from `i`; returns the index past
+    // it. A disc with an opaque inside and a translucent rim costs a pass through the scratch
+    // texture of its own; discs that share no pixel are drawn as a group instead: their insides
+    // one by one, then their rims into places of their own in the scratch texture in one pass,
+    // each blended from there. The pixels are those of drawing each disc in turn.
+    size_t DrawDiscs(const std::vector<WorldItem>& world, size_t i, const Affine2D& view);
+    // Adds the disc to the group; false when it cannot go with the group as it is (then the
+    // group is drawn and the disc tried again in a new one) or at all (`alone` set).
+    bool AddDisc(const CircleSprite* circle, const Affine2D& view, bool& alone);
+    void DrawDiscGroup();
     void DrawCanvas(const Canvas* canvas);
     // `nearest`: the closest canvas at or above the object's parent, mapped to the screen by
     // `canvasToScreen` (found once per canvas rather than per element).
@@ -224,6 +259,12 @@ private:
     SDL_Texture* probeTarget_ = nullptr;
     SDL_Texture* probeScratch_ = nullptr;
     std::unordered_map<std::string, SDL_Texture*> images_;
+    std::unordered_map<uint64_t, RootItems> rootItems_;  // by the root's instance id
+    const Camera* frameCamera_ = nullptr;                // the main camera while a frame is drawn
+    Affine2D frameView_;                                 // and its mapping to the screen
+    struct DiscGroup;
+    std::unique_ptr<DiscGroup> discs_;
+    uint64_t collectFrame_ = 0;
 };
 
 }  // namespace ml

@@ -72,6 +72,11 @@ void Transform::Changed() {
     NotifySubtree();
 }
 
+void Transform::StructureChanged() {
+    uint64_t stamp = ++latestStructureVersion_;
+    for (Transform* t = this; t; t = t->parent_) t->structureVersion_ = stamp;
+}
+
 void Transform::NotifySubtree() {
     for (TransformObserver* o : observers_) o->OnTransformChanged();
     for (Transform* child : children_) child->NotifySubtree();
@@ -98,6 +103,7 @@ void Transform::SetSiblingIndex(int index) {
     s.erase(std::find(s.begin(), s.end(), this));
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
+    StructureChanged();
     Changed();
 }
 
@@ -109,6 +115,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
+    parent_->StructureChanged();
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     parent_ = nullptr;
@@ -122,6 +129,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
+    StructureChanged();
     Changed();
     if (gameObject_) gameObject_->OnParentChanged();
     if (worldPositionStays) {

@@ -56,6 +56,11 @@ public:
     uint64_t GetWorldVersion() const;
     // The stamp of the latest change of any transform.
     static uint64_t LatestVersion() { return latestVersion_; }
+    // The stamp of the latest change of what this subtree holds: an object added, removed,
+    // reordered, activated or deactivated in it, a component attached or destroyed in it (marked,
+    // not yet freed). Moves are not counted. It only ever grows; whatever keeps a list of the
+    // subtree's objects or components may keep it while this stays the same.
+    uint64_t GetStructureVersion() const { return structureVersion_; }
 
     // Observers are told of changes until removed; an observer removes itself before it or the
     // transform goes away.
@@ -98,12 +103,18 @@ private:
     // Stamps this transform and tells the observers of its subtree.
     void Changed();
     void NotifySubtree();
+    // Stamps this transform and every one up its parent chain with a new structure version.
+    void StructureChanged();
 
     Vector3 localPosition_{};
     float localRotation_ = 0;
     Vector3 localScale_ = Vector3::One();
     uint64_t version_ = 0;
     static inline uint64_t latestVersion_ = 0;
+    static inline uint64_t latestStructureVersion_ = 0;
+    // A new transform starts with a stamp of its own, so that no list kept of an object gone
+    // can pass for one of a new object (its id may be given again after an engine reset).
+    uint64_t structureVersion_ = ++latestStructureVersion_;
     std::vector<TransformObserver*> observers_;
     GameObject* gameObject_ = nullptr;
     Transform* parent_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -385,6 +386,114 @@ TEST_F(FastDrawingTest, ColourChangesRedrawOnlyTheirRegionAndCameraChangesEveryt
     Scene().DrawFrame();
     EXPECT_TRUE(Scene().LastLandStats().redrawn);
     EXPECT_EQ(Scene().LastLandStats().spritesDrawn, int(tiles_.size()));
+}
+
+// Units' discs that share no pixel are drawn as groups; the pictures are those of each disc
+// drawn in turn: discs apart and overlapping, small and big, cut by the screen's edges, with
+// translucent insides (drawn alone), at fractions of pixels that move each round.
+TEST_F(FastDrawingTest, UnitDiscsInGroupsDrawThePlainPixels) {
+    std::vector<GameObject*> discs;
+    for (int i = 0; i < 90; ++i) {
+        GameObject* g = GameObject::Create("Unit");
+        auto* disc = g->AddComponent<CircleSprite>();
+        disc->radius = i % 7 == 0 ? 0.45f : i % 3 == 0 ? 0.04f : 0.12f;
+        disc->color = {0.3f + 0.007f * float(i), 0.5f, 0.9f, i % 11 == 5 ? 0.6f : 1.f};
+        disc->outlineColor = {0.05f, 0.05f, 0.08f, 0.9f};
+        disc->outlineWidth = disc->radius * 0.15f;
+        disc->sortingOrder = 20;
+        discs.push_back(g);
+    }
+    for (int round = 0; round < 6; ++round) {
+        for (size_t i = 0; i < discs.size(); ++i) {
+            float k = float(i) + 0.37f * float(round);
+            // A spiral out past the screen's edges, with a clump in its middle.
+            float r = i < 20 ? 0.05f * k : 0.09f * k;
+            discs[i]->transform().SetLocalPosition(
+                {r * std::cos(k * 0.9f), r * std::sin(k * 0.9f) * 0.8f, 0});
+        }
+        ExpectSamePixels("discs, round " + std::to_string(round));
+    }
+    // With no land under them the discs lie on the background, which the menu's translucent
+    // panel would otherwise be written over in place.
+    tiles_[0]->transform()->GetParent()->GetGameObject()->SetActive(false);
+    BuildMenu();
+    Step(1);
+    ExpectSamePixels("discs on the background under a translucent menu");
+}
+
+// The renderer keeps what it found in the scene from frame to frame (the sprites and canvases of
+// each subtree, the units' shapes); a renderer made fresh for every frame keeps nothing. Both must
+// draw the same pixels through any change of the scene's structure.
+TEST_F(FastDrawingTest, KeptSceneListsFollowEveryChangeOfTheScene) {
+    auto fresh = [&] {
+        SceneRenderer once(sdl_->Renderer());
+        once.DrawFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl_->Renderer(), &w, &h);
+        std::vector<Uint32> pixels(size_t(w) * size_t(h));
+        SDL_RenderReadPixels(sdl_->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+        return pixels;
+    };
+    auto addDisc = [](Transform* parent, Vector3 at, int order) {
+        GameObject* g = GameObject::Create("Disc", parent);
+        g->transform().SetLocalPosition(at);
+        auto* disc = g->AddComponent<CircleSprite>();
+        disc->radius = 0.3f;
+        disc->color = {0.2f, 0.9f, 0.3f, 1};
+        disc->outlineColor = {0, 0, 0, 0.8f};
+        disc->outlineWidth = 0.06f;
+        disc->sortingOrder = order;
+        return g;
+    };
+    GameObject* map = tiles_[0]->gameObject()->transform().GetParent()->GetGameObject();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a disc added deep in the map",
+         [&] {
+             addDisc(&tiles_[5]->gameObject()->transform(), {0.1f, 0, 0}, 20);
+         }},
+        {"a new root with a disc",
+         [&] {
+             addDisc(nullptr, {-1, 1, 0}, 25);
+         }},
+        {"the unit deactivated", [&] { unit_->SetActive(false); }},
+        {"the unit active again", [&] { unit_->SetActive(true); }},
+        {"the unit's disc hidden", [&] { unit_->GetComponent<CircleSprite>()->enabled = false; }},
+        {"the unit's disc shown", [&] { unit_->GetComponent<CircleSprite>()->enabled = true; }},
+        {"the unit under the map", [&] { unit_->transform().SetParent(&map->transform()); }},
+        {"the unit drawn under the land", [&] { unit_->GetComponent<CircleSprite>()->sortingOrder = -5; }},
+        {"a second disc on the unit",
+         [&] {
+             auto* ring = unit_->AddComponent<CircleSprite>();
+             ring->radius = 0.2f;
+             ring->color = {1, 1, 1, 0.5f};
+             ring->sortingOrder = 40;
+         }},
+        {"the unit's first disc destroyed",
+         [&] {
+             Destroy(unit_->GetComponent<CircleSprite>());
+             Step(1);
+         }},
+        {"the map deactivated", [&] { map->SetActive(false); }},
+        {"the map back", [&] { map->SetActive(true); }},
+        {"the unit destroyed",
+         [&] {
+             Destroy(unit_);
+             Step(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        std::vector<Uint32> kept = Draw(true);
+        std::vector<Uint32> plain = fresh();
+        ASSERT_EQ(kept.size(), plain.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < kept.size(); ++i) differ += kept[i] != plain[i];
+        EXPECT_EQ(differ, 0u) << c.what << ": pixels that differ from a renderer that kept nothing";
+    }
 }
 
 TEST_F(FastDrawingTest, AResizedWindowGetsANewCacheOfItsSize) {

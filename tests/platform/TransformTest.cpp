@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/SpriteRenderer.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -91,6 +92,70 @@ TEST_F(TransformTest, EverySetterStampsItsTransformAndReachesTheSubtree) {
         EXPECT_LE(child.GetWorldVersion(), Transform::LatestVersion());
         child.RemoveObserver(&watchChild);
         grandchild.RemoveObserver(&watchGrandchild);
+    }
+}
+
+// What a subtree holds changes its structure version and that of every ancestor, never of a
+// sibling's subtree; moves are not structure.
+TEST_F(TransformTest, StructureChangesStampTheChainUpToTheRoot) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& child, GameObject& grandchild)> change;
+        bool structure;
+    } cases[] = {
+        {"object created under the grandchild",
+         [](GameObject&, GameObject& g) { GameObject::Create("new", &g.transform()); }, true},
+        {"component attached", [](GameObject&, GameObject& g) { g.AddComponent<CircleSprite>(); }, true},
+        {"component destroyed", [](GameObject&, GameObject& g) { Destroy(g.GetComponent<PolygonSprite>()); },
+         true},
+        {"grandchild destroyed", [](GameObject&, GameObject& g) { Destroy(&g); }, true},
+        {"grandchild deactivated", [](GameObject&, GameObject& g) { g.SetActive(false); }, true},
+        {"grandchild re-parented to the root",
+         [](GameObject&, GameObject& g) { g.transform().SetParent(nullptr); }, true},
+        {"grandchild moved among its siblings",
+         [](GameObject& c, GameObject& g) {
+             GameObject::Create("second", &c.transform());
+             g.transform().SetSiblingIndex(1);
+         },
+         true},
+        {"template cloned under the grandchild",
+         [](GameObject&, GameObject& g) {
+             GameObject* tmpl = Engine::Get().CreateTemplate("tmpl");
+             Instantiate(tmpl, &g.transform());
+         },
+         true},
+        {"template placed under the grandchild",
+         [](GameObject&, GameObject& g) {
+             GameObject* tmpl = Engine::Get().CreateTemplate("tmpl");
+             Engine::Get().PlaceTemplate(tmpl, {0, 0, 0}, 0, &g.transform());
+         },
+         true},
+        {"grandchild moved",
+         [](GameObject&, GameObject& g) {
+             g.transform().SetLocalPosition({3, 1, 0});
+         },
+         false},
+        {"sprite recoloured",
+         [](GameObject&, GameObject& g) {
+             g.GetComponent<PolygonSprite>()->color = {1, 0, 0, 1};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Get().Reset();
+        GameObject* root = GameObject::Create("root");
+        GameObject* child = GameObject::Create("child", &root->transform());
+        GameObject* grandchild = GameObject::Create("grandchild", &child->transform());
+        grandchild->AddComponent<PolygonSprite>();
+        GameObject* other = GameObject::Create("other", &root->transform());
+        const uint64_t rootBefore = root->transform().GetStructureVersion();
+        const uint64_t otherBefore = other->transform().GetStructureVersion();
+
+        c.change(*child, *grandchild);
+        EXPECT_EQ(root->transform().GetStructureVersion() > rootBefore, c.structure);
+        EXPECT_EQ(child->transform().GetStructureVersion() > rootBefore, c.structure);
+        EXPECT_EQ(other->transform().GetStructureVersion(), otherBefore);
     }
 }
 
