@@ -733,6 +733,22 @@ long long Area(const FlatRegions::Box& b) {
     return (long long)(b.x1 - b.x0) * (b.y1 - b.y0);
 }
 
+// Every pixel a shape with corners within x0..x1, y0..y1 can reach (two pixels of margin: SDL
+// snaps corners to its own grid), within the screen and the clip in force, which is passed back
+// so that it can be restored.
+FlatRegions::Box ReachedBox(SDL_Renderer* renderer, float x0, float y0, float x1, float y1, int width,
+                            int height, SDL_Rect& clip, bool& clipped) {
+    FlatRegions::Box box{int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2,
+                         int(std::ceil(y1)) + 2};
+    box = Intersect(box, {0, 0, width, height});
+    clipped = SDL_RenderIsClipEnabled(renderer);
+    if (clipped) {
+        SDL_RenderGetClipRect(renderer, &clip);
+        box = Intersect(box, BoxOf(clip));
+    }
+    return box;
+}
+
 bool SameColour(SDL_Color a, SDL_Color b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
@@ -846,15 +862,9 @@ bool SceneRenderer::DrawOpaqueShape(const std::vector<Vector2>& tris, const Affi
         Flush();
         return true;
     }
-    FlatRegions::Box box{int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2,
-                         int(std::ceil(y1)) + 2};
-    box = Intersect(box, {0, 0, width, height});
     SDL_Rect clip;
-    bool clipped = SDL_RenderIsClipEnabled(renderer_);
-    if (clipped) {
-        SDL_RenderGetClipRect(renderer_, &clip);
-        box = Intersect(box, BoxOf(clip));
-    }
+    bool clipped = false;
+    FlatRegions::Box box = ReachedBox(renderer_, x0, y0, x1, y1, width, height, clip, clipped);
     if (!box.Empty()) {
         DrawFlatShape(box, rgba);
         SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
@@ -910,16 +920,9 @@ bool SceneRenderer::DrawPictureOverFlat(SDL_Texture* source) {
     if (!(std::fabs(x0) < kExactShift && std::fabs(y0) < kExactShift && std::fabs(x1) < kExactShift &&
           std::fabs(y1) < kExactShift))
         return false;
-    // Every pixel the picture can reach, within the screen and the clip in force.
-    FlatRegions::Box box{int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2,
-                         int(std::ceil(y1)) + 2};
-    box = Intersect(box, {0, 0, width, height});
     SDL_Rect clip;
-    bool clipped = SDL_RenderIsClipEnabled(renderer_);
-    if (clipped) {
-        SDL_RenderGetClipRect(renderer_, &clip);
-        box = Intersect(box, BoxOf(clip));
-    }
+    bool clipped = false;
+    FlatRegions::Box box = ReachedBox(renderer_, x0, y0, x1, y1, width, height, clip, clipped);
     uint32_t under = 0;
     if (box.Empty() || !flat_.ColourOf(box, under)) return false;
     const SDL_Rect area{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
