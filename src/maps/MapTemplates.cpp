@@ -102,52 +102,18 @@ ml::GameObject* Load(Entry& e) {
 }
 
 // Follows a whole file for a Tile field "isMenu": true, without building anything.
-class MenuTileReader : public nlohmann::json_sax<ml::Json> {
+class MenuTileReader : public ml::JsonKeyFollower {
 public:
     bool menu = false;
 
-    bool null() override { return Value(); }
-    bool boolean(bool v) override {
-        if (v && key_ == "isMenu" && parentKeys_.size() >= 1 && parentKeys_.back() == "fields") {
+protected:
+    bool OnBoolean(bool v) override {
+        if (v && Key() == "isMenu" && !Parents().empty() && Parents().back() == "fields") {
             menu = true;
             return false;
         }
-        return Value();
-    }
-    bool number_integer(number_integer_t) override { return Value(); }
-    bool number_unsigned(number_unsigned_t) override { return Value(); }
-    bool number_float(number_float_t, const string_t&) override { return Value(); }
-    bool string(string_t&) override { return Value(); }
-    bool binary(binary_t&) override { return Value(); }
-    bool start_object(std::size_t) override { return Open(); }
-    bool start_array(std::size_t) override { return Open(); }
-    bool end_object() override { return Close(); }
-    bool end_array() override { return Close(); }
-    bool key(string_t& k) override {
-        key_ = k;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-private:
-    bool Value() {
-        key_.clear();
-        return true;
-    }
-    bool Open() {
-        parentKeys_.push_back(key_);
-        key_.clear();
-        return true;
-    }
-    bool Close() {
-        if (!parentKeys_.empty()) parentKeys_.pop_back();
-        key_.clear();
-        return true;
-    }
-    std::string key_;
-    std::vector<std::string> parentKeys_;
 };
 
 // Whether some "isMenu" in the text is followed by true: only then can a tile be a menu tile,

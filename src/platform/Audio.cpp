@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/SharedLibrary.h"
 
 namespace ml {
 namespace {
@@ -40,26 +40,18 @@ struct MixerLibrary {
     decltype(&Mix_GetChunk) GetChunk = nullptr;
 };
 
-template <class F>
-bool Bind(void* handle, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(handle, name));
-    return out != nullptr;
-}
-
 MixerLibrary OpenMixer() {
     MixerLibrary m;
-    void* h = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        const char* why = dlerror();
-        Log::Warning(std::string("no sound: cannot load SDL_mixer: ") + (why ? why : "unknown reason"));
-        return m;
-    }
-    m.ok = Bind(h, "Mix_OpenAudio", m.OpenAudio) && Bind(h, "Mix_CloseAudio", m.CloseAudio) &&
-           Bind(h, "Mix_QuerySpec", m.QuerySpec) && Bind(h, "Mix_AllocateChannels", m.AllocateChannels) &&
-           Bind(h, "Mix_QuickLoad_RAW", m.QuickLoad_RAW) && Bind(h, "Mix_FreeChunk", m.FreeChunk) &&
-           Bind(h, "Mix_PlayChannel", m.PlayChannel) && Bind(h, "Mix_Volume", m.Volume) &&
-           Bind(h, "Mix_HaltChannel", m.HaltChannel) && Bind(h, "Mix_Playing", m.Playing) &&
-           Bind(h, "Mix_GetChunk", m.GetChunk);
+    void* h = OpenLibrary("libSDL2_mixer-2.0.so.0", "no sound: cannot load SDL_mixer");
+    if (!h) return m;
+    m.ok = BindFunction(h, "Mix_OpenAudio", m.OpenAudio) && BindFunction(h, "Mix_CloseAudio", m.CloseAudio) &&
+           BindFunction(h, "Mix_QuerySpec", m.QuerySpec) &&
+           BindFunction(h, "Mix_AllocateChannels", m.AllocateChannels) &&
+           BindFunction(h, "Mix_QuickLoad_RAW", m.QuickLoad_RAW) &&
+           BindFunction(h, "Mix_FreeChunk", m.FreeChunk) &&
+           BindFunction(h, "Mix_PlayChannel", m.PlayChannel) && BindFunction(h, "Mix_Volume", m.Volume) &&
+           BindFunction(h, "Mix_HaltChannel", m.HaltChannel) && BindFunction(h, "Mix_Playing", m.Playing) &&
+           BindFunction(h, "Mix_GetChunk", m.GetChunk);
     if (!m.ok) Log::Warning("no sound: the SDL_mixer found lacks functions the game uses");
     return m;  // the library stays loaded for the run
 }

@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/Utf8.h"
 
 namespace ml {
 namespace {
@@ -577,27 +578,8 @@ private:
     bool PlainFloat(float& out) {
         SkipSpace();
         const char* start = p_;
-        const bool negative = p_ < end_ && *p_ == '-';
-        if (negative) ++p_;
-        if (p_ == end_ || !Digit(*p_)) return false;
-        if (*p_ == '0')
-            ++p_;
-        else
-            while (p_ < end_ && Digit(*p_)) ++p_;
-        bool integer = true;
-        if (p_ < end_ && *p_ == '.') {
-            integer = false;
-            ++p_;
-            if (p_ == end_ || !Digit(*p_)) return false;
-            while (p_ < end_ && Digit(*p_)) ++p_;
-        }
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integer = false;
-            ++p_;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || !Digit(*p_)) return false;
-            while (p_ < end_ && Digit(*p_)) ++p_;
-        }
+        bool negative = false, integer = true;
+        if (!ScanNumber(negative, integer)) return false;
         if (integer) {
             if (negative) {
                 int64_t v = 0;
@@ -649,29 +631,37 @@ private:
 
     static bool Digit(char c) { return c >= '0' && c <= '9'; }
 
-    bool Number() {
-        const char* start = p_;
-        const bool negative = *p_ == '-';
+    // Moves past a number's text as JSON spells it (sign, digits without a leading zero, fraction,
+    // exponent); false where the spelling breaks, wherever that leaves the reader.
+    bool ScanNumber(bool& negative, bool& integer) {
+        negative = p_ < end_ && *p_ == '-';
         if (negative) ++p_;
-        if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+        if (p_ == end_ || !Digit(*p_)) return false;
         if (*p_ == '0')
             ++p_;
         else
             while (p_ < end_ && Digit(*p_)) ++p_;
-        bool integer = true;
+        integer = true;
         if (p_ < end_ && *p_ == '.') {
             integer = false;
             ++p_;
-            if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+            if (p_ == end_ || !Digit(*p_)) return false;
             while (p_ < end_ && Digit(*p_)) ++p_;
         }
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
             integer = false;
             ++p_;
             if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || !Digit(*p_)) Fail("invalid number");
+            if (p_ == end_ || !Digit(*p_)) return false;
             while (p_ < end_ && Digit(*p_)) ++p_;
         }
+        return true;
+    }
+
+    bool Number() {
+        const char* start = p_;
+        bool negative = false, integer = true;
+        if (!ScanNumber(negative, integer)) Fail("invalid number");
         if (integer) {
             if (negative) {
                 int64_t v = 0;
@@ -769,21 +759,7 @@ private:
             if (low < 0xDC00 || low > 0xDFFF) Fail("high surrogate without its pair");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
+        AppendUtf8(char32_t(cp), out);
     }
 
     void CheckUtf8(const char* from, const char* to) const {
@@ -863,54 +839,18 @@ GameObject* TemplateLoader::Load(const std::string& text, const std::string& sou
 namespace {
 
 // Follows the parse only as far as the root object's "name"; everything else is skipped.
-class RootNameReader : public nlohmann::json_sax<Json> {
+class RootNameReader : public JsonKeyFollower {
 public:
     std::optional<std::string> name;
 
-    bool null() override { return Value(); }
-    bool boolean(bool) override { return Value(); }
-    bool number_integer(number_integer_t) override { return Value(); }
-    bool number_unsigned(number_unsigned_t) override { return Value(); }
-    bool number_float(number_float_t, const string_t&) override { return Value(); }
-    bool binary(binary_t&) override { return Value(); }
-    bool string(string_t& s) override {
-        if (depth_ == 2 && inRoot_ && key_ == "name") {
+protected:
+    bool OnString(const std::string& s) override {
+        if (Parents().size() == 2 && Parents()[1] == "root" && Key() == "name") {
             name = s;
             return false;  // found: stop reading
         }
-        return Value();
-    }
-    bool start_object(std::size_t) override { return Open(); }
-    bool start_array(std::size_t) override { return Open(); }
-    bool end_object() override { return Close(); }
-    bool end_array() override { return Close(); }
-    bool key(string_t& k) override {
-        key_ = k;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-private:
-    bool Value() {
-        key_.clear();
-        return true;
-    }
-    bool Open() {
-        ++depth_;
-        if (depth_ == 2) inRoot_ = key_ == "root";
-        key_.clear();
-        return true;
-    }
-    bool Close() {
-        --depth_;
-        key_.clear();
-        return true;
-    }
-    int depth_ = 0;
-    bool inRoot_ = false;
-    std::string key_;
 };
 
 }  // namespace

@@ -16,6 +16,55 @@ namespace ml {
 
 using Json = nlohmann::ordered_json;
 
+// Follows a JSON parse without building anything: at each value it knows the key the value stands
+// under and the keys of the containers around it ("" for the top level and for array items). A
+// reader derived from it looks at the values it wants; returning false from a hook stops the parse.
+class JsonKeyFollower : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return Value(); }
+    bool boolean(bool v) override { return OnBoolean(v) && Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t& s) override { return OnString(s) && Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+protected:
+    virtual bool OnBoolean(bool) { return true; }
+    virtual bool OnString(const std::string&) { return true; }
+    const std::string& Key() const { return key_; }
+    const std::vector<std::string>& Parents() const { return parents_; }
+
+private:
+    bool Value() {
+        key_.clear();
+        return true;
+    }
+    bool Open() {
+        parents_.push_back(key_);
+        key_.clear();
+        return true;
+    }
+    bool Close() {
+        if (!parents_.empty()) parents_.pop_back();
+        key_.clear();
+        return true;
+    }
+    std::string key_;
+    std::vector<std::string> parents_;
+};
+
 // Creates components by type name so that object trees can be read from data files.
 class ComponentRegistry {
 public:

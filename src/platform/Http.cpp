@@ -1,12 +1,12 @@
 #include "platform/Http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
 #include <unordered_map>
 
 #include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 
 namespace ml {
 
@@ -32,29 +32,23 @@ struct CurlLibrary {
     decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
 };
 
-template <class F>
-bool Bind(void* handle, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(handle, name));
-    return out != nullptr;
-}
-
 CurlLibrary OpenCurl() {
     CurlLibrary c;
-    void* h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        const char* why = dlerror();
-        Log::Warning(std::string("http: cannot load libcurl: ") + (why ? why : "unknown reason"));
-        return c;
-    }
-    c.ok = Bind(h, "curl_global_init", c.global_init) && Bind(h, "curl_global_cleanup", c.global_cleanup) &&
-           Bind(h, "curl_easy_init", c.easy_init) && Bind(h, "curl_easy_setopt", c.easy_setopt) &&
-           Bind(h, "curl_easy_getinfo", c.easy_getinfo) && Bind(h, "curl_easy_cleanup", c.easy_cleanup) &&
-           Bind(h, "curl_easy_strerror", c.easy_strerror) && Bind(h, "curl_multi_init", c.multi_init) &&
-           Bind(h, "curl_multi_add_handle", c.multi_add_handle) &&
-           Bind(h, "curl_multi_remove_handle", c.multi_remove_handle) &&
-           Bind(h, "curl_multi_perform", c.multi_perform) &&
-           Bind(h, "curl_multi_info_read", c.multi_info_read) &&
-           Bind(h, "curl_multi_cleanup", c.multi_cleanup);
+    void* h = OpenLibrary("libcurl.so.4", "http: cannot load libcurl");
+    if (!h) return c;
+    c.ok = BindFunction(h, "curl_global_init", c.global_init) &&
+           BindFunction(h, "curl_global_cleanup", c.global_cleanup) &&
+           BindFunction(h, "curl_easy_init", c.easy_init) &&
+           BindFunction(h, "curl_easy_setopt", c.easy_setopt) &&
+           BindFunction(h, "curl_easy_getinfo", c.easy_getinfo) &&
+           BindFunction(h, "curl_easy_cleanup", c.easy_cleanup) &&
+           BindFunction(h, "curl_easy_strerror", c.easy_strerror) &&
+           BindFunction(h, "curl_multi_init", c.multi_init) &&
+           BindFunction(h, "curl_multi_add_handle", c.multi_add_handle) &&
+           BindFunction(h, "curl_multi_remove_handle", c.multi_remove_handle) &&
+           BindFunction(h, "curl_multi_perform", c.multi_perform) &&
+           BindFunction(h, "curl_multi_info_read", c.multi_info_read) &&
+           BindFunction(h, "curl_multi_cleanup", c.multi_cleanup);
     if (!c.ok) Log::Warning("http: the libcurl found lacks functions the game uses");
     return c;  // the library stays loaded for the run
 }

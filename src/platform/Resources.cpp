@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/Log.h"
 #include "platform/PlatformConfig.h"
+#include "platform/ReadAhead.h"
 
 namespace fs = std::filesystem;
 
@@ -114,15 +114,9 @@ FolderRead ReadFolder(const fs::path& dir) {
     return read;
 }
 
-// The threads reading ahead; the program's end waits for them.
-std::vector<std::future<void>>& Workers() {
-    static std::vector<std::future<void>> workers;
-    return workers;
-}
-
 // Folders being read ahead, by full path.
-std::map<std::string, std::future<FolderRead>>& Preloads() {
-    static std::map<std::string, std::future<FolderRead>> preloads;
+ReadAhead<FolderRead>& Preloads() {
+    static ReadAhead<FolderRead> preloads;
     return preloads;
 }
 
@@ -185,38 +179,17 @@ std::optional<std::string> Resources::LoadTextStart(const std::string& path, siz
 
 std::vector<TextAsset> Resources::LoadAllText(const std::string& folder) {
     const std::string dir = (fs::path(Root()) / folder).string();
-    FolderRead read;
-    if (auto it = Preloads().find(dir); it != Preloads().end()) {
-        read = it->second.get();
-        Preloads().erase(it);
-    } else {
-        read = ReadFolder(dir);
-    }
+    std::optional<FolderRead> ahead = Preloads().Take(dir);
+    FolderRead read = ahead ? std::move(*ahead) : ReadFolder(dir);
     for (const std::string& f : read.unreadable) Log::Warning("cannot read resource file " + f);
     return std::move(read.assets);
 }
 
 void Resources::PreloadAllText(const std::vector<std::string>& folders) {
-    // One worker reads the folders in turn; each is taken as soon as it is read.
-    std::vector<std::pair<fs::path, std::promise<FolderRead>>> jobs;
-    for (const std::string& folder : folders) {
-        std::string dir = (fs::path(Root()) / folder).string();
-        auto& slot = Preloads()[dir];
-        if (slot.valid()) continue;
-        std::promise<FolderRead> read;
-        slot = read.get_future();
-        jobs.emplace_back(dir, std::move(read));
-    }
-    if (jobs.empty()) return;
-    Workers().push_back(std::async(std::launch::async, [jobs = std::move(jobs)]() mutable {
-        for (auto& [dir, read] : jobs) {
-            try {
-                read.set_value(ReadFolder(dir));
-            } catch (...) {
-                read.set_exception(std::current_exception());
-            }
-        }
-    }));
+    std::vector<std::string> dirs;
+    dirs.reserve(folders.size());
+    for (const std::string& folder : folders) dirs.push_back((fs::path(Root()) / folder).string());
+    Preloads().Start(dirs, [](const std::string& dir) { return ReadFolder(dir); });
 }
 
 }  // namespace ml

@@ -20,6 +20,7 @@
 
 #include "platform/Log.h"
 #include "platform/Time.h"
+#include "platform/Utf8.h"
 
 namespace ml {
 namespace {
@@ -59,29 +60,11 @@ std::vector<CodePoint> Decode(std::string_view s) {
     return out;
 }
 
-void Encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // Valid UTF-8 for the shaper: broken sequences become U+FFFD.
 std::string Sanitize(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (const CodePoint& cp : Decode(s)) Encode(cp.c, out);
+    for (const CodePoint& cp : Decode(s)) AppendUtf8(cp.c, out);
     return out;
 }
 

@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <future>
-#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/ReadAhead.h"
 
 namespace ml {
 namespace {
@@ -74,15 +75,9 @@ struct Decoded {
     std::string why;
 };
 
-// The threads reading ahead; the program's end waits for them.
-std::vector<std::future<void>>& Workers() {
-    static std::vector<std::future<void>> workers;
-    return workers;
-}
-
 // Images being read ahead, by file.
-std::map<std::string, std::future<Decoded>>& Preloads() {
-    static std::map<std::string, std::future<Decoded>> preloads;
+ReadAhead<Decoded>& Preloads() {
+    static ReadAhead<Decoded> preloads;
     return preloads;
 }
 
@@ -112,11 +107,9 @@ SDL_Surface* LoadPngSurface(const std::string& file, std::string& why) {
 
 SDL_Texture* LoadPngTexture(SDL_Renderer* renderer, const std::string& file, std::string& why) {
     SDL_Surface* surface = nullptr;
-    if (auto it = Preloads().find(file); it != Preloads().end()) {
-        Decoded decoded = it->second.get();
-        Preloads().erase(it);
-        surface = decoded.surface;
-        why = decoded.why;
+    if (std::optional<Decoded> decoded = Preloads().Take(file)) {
+        surface = decoded->surface;
+        why = decoded->why;
     } else {
         surface = LoadPngSurface(file, why);
     }
@@ -128,29 +121,16 @@ SDL_Texture* LoadPngTexture(SDL_Renderer* renderer, const std::string& file, std
 }
 
 void PreloadPng(const std::vector<std::string>& files) {
-    // One worker reads the files in turn; each is taken as soon as it is decoded.
-    std::vector<std::pair<std::string, std::promise<Decoded>>> jobs;
-    for (const std::string& file : files) {
-        auto& slot = Preloads()[file];
-        if (slot.valid()) continue;
-        std::promise<Decoded> decoded;
-        slot = decoded.get_future();
-        jobs.emplace_back(file, std::move(decoded));
-    }
-    if (jobs.empty()) return;
-    Workers().push_back(std::async(std::launch::async, [jobs = std::move(jobs)]() mutable {
-        for (auto& [file, decoded] : jobs) {
-            Decoded d;
-            d.surface = LoadPngSurface(file, d.why);
-            decoded.set_value(std::move(d));
-        }
-    }));
+    Preloads().Start(files, [](const std::string& file) {
+        Decoded d;
+        d.surface = LoadPngSurface(file, d.why);
+        return d;
+    });
 }
 
 void DropPreloadedPng() {
-    for (auto& [file, pending] : Preloads())
-        if (SDL_Surface* surface = pending.get().surface) SDL_FreeSurface(surface);
-    Preloads().clear();
+    for (const Decoded& d : Preloads().TakeAll())
+        if (d.surface) SDL_FreeSurface(d.surface);
 }
 
 }  // namespace ml
