@@ -435,8 +435,8 @@ TTF_Font* OpenUsableFont(const Face& f, int px, char32_t sample) {
     }
     // A cut file keeps its tables of widths and loses the outlines: the letter has no extent.
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-    if (sample != 0 &&
-        (TTF_GlyphMetrics32(font, Uint32(sample), &minX, &maxX, &minY, &maxY, &advance) != 0 || maxX <= minX)) {
+    if (sample != 0 && (TTF_GlyphMetrics32(font, Uint32(sample), &minX, &maxX, &minY, &maxY, &advance) != 0 ||
+                        maxX <= minX)) {
         Log::Warning("text: " + f.file + " draws no letters (a damaged font file)");
         TTF_CloseFont(font);
         return nullptr;
