@@ -6,6 +6,7 @@
 #include "maps/MapManager.h"
 #include "match/PrefabManager.h"
 #include "menus/Popup.h"
+#include "menus/ReminderWatch.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
@@ -130,7 +131,9 @@ void MenuManager::OnDropdownChanged() {
 
 void MenuManager::ScheduleNotifications() {
     if (MyPlayerPrefs::GetInt(PrefKeys::kScheduledNotification) != 0) return;
+    // Saved at once: a reminder is scheduled once per install, not once per launch.
     MyPlayerPrefs::SetInt(PrefKeys::kScheduledNotification, 1);
+    MyPlayerPrefs::SaveData();
     ml::NotificationService& service = ml::Notifications::Service();
     ml::NotificationChannel channel{kChannelId, "Default Channel", "Generic notifications", 3};
     channel.name = Tools::TranslateText(channel.name);
@@ -141,6 +144,8 @@ void MenuManager::ScheduleNotifications() {
                               Tools::TranslateText("It's never too late for a quick game"), kReminderMinutes},
                              kChannelId);
     if (!error.empty()) ml::Log::Warning("reminder not scheduled: " + error);
+    // What the service learns later (the scheduler's exit status) is logged as it comes.
+    if (service.Waiting()) ReminderWatch::Begin();
 }
 
 void MenuManager::ToScene(int index) {
