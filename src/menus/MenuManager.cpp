@@ -65,6 +65,7 @@ std::string MenuManager::SaveNoticeText() {
 void MenuManager::Start() {
     DetectLanguage();
     LockScreensUntilTutorialWon();
+    ShowNewsButton();
     AskForReviewOnce();
     ShowLanguageInUse();
     ml::Time::timeScale = 1;
@@ -175,14 +176,21 @@ void MenuManager::ShowSaveNotice() {
 void MenuManager::SetMessage(const std::string& message) {
     msg = message;
     const std::string key = PrefKeys::LastMessage(MyPlayerPrefs::GetString(PrefKeys::kLanguage));
-    if (msg == MyPlayerPrefs::GetString(key)) return;
-    if (ml::Image* dot = messagesDot.Get()) dot->gameObject()->SetActive(true);
-    MyPlayerPrefs::SetString(key, msg);
+    if (ml::Image* dot = messagesDot.Get())
+        dot->gameObject()->SetActive(!msg.empty() && msg != MyPlayerPrefs::GetString(key));
+    ShowNewsButton();
+}
+
+void MenuManager::ShowNewsButton() {
+    if (ml::Button* b = newsButton.Get())
+        b->interactable = !msg.empty() && MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) != 0;
 }
 
 void MenuManager::OpenMessage() {
     if (msg.empty()) return;
     if (ml::Image* dot = messagesDot.Get()) dot->gameObject()->SetActive(false);
+    MyPlayerPrefs::SetString(PrefKeys::LastMessage(MyPlayerPrefs::GetString(PrefKeys::kLanguage)), msg);
+    MyPlayerPrefs::SaveData();
     PrefabManager* prefabs = PrefabManager::instance.Get();
     ml::GameObject* tmpl = prefabs ? prefabs->messagesPopup.Get() : nullptr;
     ml::GameObject* canvas = ml::GameObject::Find("Canvas");

@@ -19,6 +19,7 @@ public:
     ml::Handle<ml::Dropdown> languageDropdown;
     std::vector<ml::Handle<ml::Button>> initiallyDisabledButtons;
     ml::Handle<ml::Image> messagesDot;
+    ml::Handle<ml::Button> newsButton;  // usable only while there is a message to show
     std::string msg;
     // A short line over the menu, shown without stopping anything when progress cannot be
     // saved or was reset from unreadable files; it names the save folder. Hidden otherwise.
@@ -37,9 +38,11 @@ public:
     // level select (3). The reminder is scheduled first, once per install.
     void ToScene(int index);
     void OnDropdownChanged();
-    // Shows the current news message in its popup and hides the dot; nothing without a message.
+    // Shows the current news message in its popup, hides the dot and remembers the message as
+    // seen; nothing without a message.
     void OpenMessage();
-    // A news message arrived: a text not seen before under the current language shows the dot.
+    // A news message arrived: the dot shows while it differs from the last one opened under the
+    // current language (fetching is not seeing), and the news button becomes usable.
     void SetMessage(const std::string& message);
     // Schedules the reminder once per install; a failure is logged as a warning.
     static void ScheduleNotifications();
@@ -68,4 +71,5 @@ private:
     void WriteFirstRunValues();
     void AskForReviewOnce();
     void ShowSaveNotice();
+    void ShowNewsButton();
 };

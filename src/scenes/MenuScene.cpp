@@ -163,6 +163,7 @@ void BuildMenuScene() {
     ui::Place(dot, {1, 1}, {8, 8});
     dot->gameObject()->SetActive(false);
     menu->messagesDot = dot;
+    menu->newsButton = news;
     menu->initiallyDisabledButtons.emplace_back(news);
     canvas->gameObject()->AddComponent<NewsMessage>()->menu = menu;
 
