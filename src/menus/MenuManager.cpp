@@ -52,12 +52,23 @@ std::string MenuManager::SaveNoticeText() {
     if (s.anotherCopyRunning)
         line(Tools::TranslateText(
             "The game is already running in another window. Progress made here will not be saved."));
+    if (s.newerVersion)
+        line(
+            Tools::TranslateText("Your saved progress belongs to a newer version of the game. It is kept "
+                                 "unchanged, and progress made here will not be saved."));
+    if (s.lockUnusable) {
+        line(
+            Tools::TranslateText("The save folder's lock file cannot be used, so progress made here will not "
+                                 "be saved. Remove or repair this file:"));
+        line(MyPlayerPrefs::LockFilePath());
+    }
+    const bool explained = s.anotherCopyRunning || s.newerVersion || s.lockUnusable;
     if (s.resetFromUnreadable)
         line(Tools::TranslateText(
             "Saved progress could not be read, so the game started fresh. The old files were kept in:"));
-    if (s.saveFailed || (s.readOnly && !s.anotherCopyRunning))
+    if (s.saveFailed || (s.readOnly && !explained))
         line(Tools::TranslateText("Progress cannot be saved. Make sure this folder can be written:"));
-    if (s.resetFromUnreadable || s.saveFailed || (s.readOnly && !s.anotherCopyRunning))
+    if (s.resetFromUnreadable || s.saveFailed || (s.readOnly && !explained))
         line(MyPlayerPrefs::GetDataPath());
     return text;
 }
