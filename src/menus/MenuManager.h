@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Graphic.h"
+#include "playerdata/Tools.h"
 
 namespace ml {
 class Button;
@@ -53,6 +54,8 @@ public:
     // Matches started at which the review is asked for, and the value after asking.
     static constexpr int kReviewAfterMatches = 5;
     static constexpr int kReviewAsked = 100;
+    // Said when a screen that opens with the tutorial won is pressed before.
+    static constexpr const char* kLockedReason = TR("Win the tutorial first");
 
     // The notice's text for what the preference store found this run, translated; empty
     // when progress is safe.
@@ -72,4 +75,5 @@ private:
     void AskForReviewOnce();
     void ShowSaveNotice();
     void ShowNewsButton();
+    void RelabelScene();
 };

@@ -4,6 +4,7 @@
 
 #include "community/CommunityMapsManager.h"
 #include "match/SafeArea.h"
+#include "menus/LockedHint.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
@@ -90,6 +91,7 @@ void BuildRows(Transform* root, CommunityMapsManager& screen) {
 void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<CommunityMapsManager> h) {
     Button* previous = ui::CreateButton(root, "<", {120, 96}, ui::ButtonStyle::Secondary);
     screen.previousButton = previous;
+    LockedHint::Attach(previous, TR("You are on the first page."));
     ui::Place(previous, {0.5f, 0}, {-160, 40});
     previous->onClick.AddListener([h] {
         if (h) h->PreviousPage();
@@ -99,6 +101,7 @@ void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<Community
     ui::Place(page, {0.5f, 0}, {0, 40});
     Button* next = ui::CreateButton(root, ">", {120, 96}, ui::ButtonStyle::Secondary);
     screen.nextButton = next;
+    LockedHint::Attach(next, TR("There are no more maps."));
     ui::Place(next, {0.5f, 0}, {160, 40});
     next->onClick.AddListener([h] {
         if (h) h->NextPage();
