@@ -36,10 +36,12 @@ void Node::Awake() {
     SetTimeScaleBySpeed();
 }
 
-// The in-match editor takes over this scene: no retry, perks, speed or strength bar.
+// The in-match editor takes over this scene: no retry (it would drop the edits), perks, speed or
+// strength bar.
 void Node::SetUpEditorScreen() {
     if (auto* r = retryButton.Get())
         if (auto* b = r->GetComponent<ml::Button>()) b->interactable = false;
+    if (auto* b = pauseRetryButton.Get()) b->interactable = false;
     if (auto* e = editModeUI.Get()) e->gameObject()->SetActive(true);
     if (auto* p = perksButton.Get()) ml::Destroy(p);
     if (auto* bar = strengthBar.Get()) ml::Destroy(bar->gameObject());
@@ -341,6 +343,7 @@ ml::Routine Node::DelayedResumeGame() {
 }
 
 void Node::RetryLevel() {
+    if (MapManager::isEditor) return;  // reloading would throw the unsaved edits away
     ml::Time::timeScale = 1;
     LeaveTo(1);
 }
@@ -352,13 +355,24 @@ void Node::LeaveTo(int scene) {
         ml::LoadScene(scene);
 }
 
+bool Node::SaveEditedMap() {
+    if (!MapManager::isEditor || !MapManager::isPlayerMap || !map || MapManager::mapIndex < 0 ||
+        MapManager::mapIndex >= static_cast<int>(MapManager::playerMaps.size()))
+        return false;
+    MapManager::playerMaps[static_cast<size_t>(MapManager::mapIndex)] = MapPlacing::ToJson(*this);
+    MapManager::SaveMaps();
+    return true;
+}
+
 void Node::ExitToMenu() {
-    if (MapManager::isEditor && MapManager::isPlayerMap && MapManager::mapIndex >= 0 &&
-        MapManager::mapIndex < static_cast<int>(MapManager::playerMaps.size())) {
-        MapManager::playerMaps[static_cast<size_t>(MapManager::mapIndex)] = MapPlacing::ToJson(*this);
-        MapManager::SaveMaps();
-    }
     ml::Time::timeScale = 1;
+    if (MapManager::isEditor) {
+        // Back to the editor screen, where the player came from; a map author's exits are no
+        // moment for an advertisement, so the advertising gate is not asked.
+        SaveEditedMap();
+        ml::LoadScene(kEditorScreenScene);
+        return;
+    }
     LeaveTo(0);
 }
 

@@ -39,6 +39,7 @@ public:
     ml::Handle<ml::RectTransform> pauseButton;
     ml::Handle<ml::RectTransform> changeSpeedButton;
     ml::Handle<ml::RectTransform> retryButton;
+    ml::Handle<ml::Button> pauseRetryButton;  // the pause panel's own retry
     ml::Handle<StrengthBar> strengthBar;
     std::vector<ml::Handle<ml::RectTransform>> UIRects;
     std::vector<ml::Handle<ml::RectTransform>> perkRects;
@@ -96,6 +97,9 @@ public:
     void ResumeGame();
     void RetryLevel();
     void ExitToMenu();
+    // In the editor: writes the placed map back over its entry in the player's maps and saves the
+    // store. False when this is no editing session of a stored player map.
+    bool SaveEditedMap();
     void ChangeGameSpeed();
     void TogglePerks();
     // --- rating buttons, shown only on maps downloaded from the map server ---
@@ -113,6 +117,7 @@ public:
     // Whether a screen point lies over the match's own controls.
     bool PointInUI(ml::Vector2 point) const;
 
+    static constexpr int kEditorScreenScene = 2;
     static constexpr float kSpeedScales[6] = {0.00001f, 0.5f, 1, 2, 4, 8};
     static constexpr const char* kSpeedLabels[6] = {"0x", "0.5x", "1x", "2x", "4x", "8x"};
 

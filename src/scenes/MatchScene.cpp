@@ -234,6 +234,7 @@ void BuildPausePanel(Transform* canvas, Node& node) {
         b->onClick.AddListener([h, action] {
             if (h) action(*h);
         });
+        if (std::string(e.text) == "Retry") node.pauseRetryButton = b;
         y -= 120;
     }
     node.pauseUI = rt;

@@ -174,6 +174,11 @@ void SdlBackend::PollEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenSize();
+                // Another program may have copied something while the window was away.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) System::NoteClipboardMayHaveChanged();
+                break;
+            case SDL_CLIPBOARDUPDATE:
+                System::NoteClipboardMayHaveChanged();
                 break;
             case SDL_RENDER_TARGETS_RESET:  // the cached land's texture lost its pixels
                 scene_->InvalidateLand();
