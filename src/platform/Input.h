@@ -23,7 +23,11 @@ enum class Key {
     Up,
     Down,
     Space,
-    F11
+    F11,
+    SelectAll,  // Ctrl+A
+    Copy,       // Ctrl+C
+    Paste,      // Ctrl+V
+    Cut         // Ctrl+X
 };
 
 // The primary pointer (mouse button 0 or the first touch) and keyboard state of this frame.

@@ -2,6 +2,7 @@
 
 #include "community/DownloadMapPopup.h"
 #include "community/UploadMapPopup.h"
+#include "maps/MapData.h"
 #include "match/Particle2D.h"
 #include "match/PrefabManager.h"
 #include "match/TutorialDragger.h"
@@ -385,6 +386,7 @@ GameObject* BuildUploadPopup() {
     titleLabel->gameObject()->AddComponent<Translator>();
     titleLabel->text = "Upload";
     InputField* author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
+    author->characterLimit = MapData::kMaxAuthorLength;
     ui::Place(author, {0.5f, 1}, {0, -170});
     GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 230}, {-100, 60});
     Label* statusLabel = AddLabel(status, 34, false, {0.65f, 0.8f, 1, 1});
