@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "match/MatchExits.h"
+#include "match/MatchStory.h"
 #include "match/Perks.h"
 #include "platform/Canvas.h"
 #include "platform/Component.h"
@@ -68,6 +69,8 @@ public:
     std::vector<float> abilityCooldowns{Perks::kCooldowns.begin(), Perks::kCooldowns.end()};
     int gameSpeedMode = 2;
     bool cannotGameOver = false;
+    // What turned the match, for the line under "Game Over".
+    MatchStory story;
 
     bool gameOver() const { return gameOver_; }
     // The placed map's tiles in hierarchy order (tiles live as long as their map).
@@ -85,6 +88,8 @@ public:
     void OnUnitRemoved(MovingPopulation& unit) override;
     void OnTeamChanged(Tile& tile) override;
     void OnTileStateChanged(Tile& tile) override;
+    // The player's drag has just sent `sent` people from `from` toward `target`.
+    void OnPlayerSent(const Tile& from, const Tile& target, int sent, float proportion);
 
     void Awake() override;
     void Start() override;
@@ -132,6 +137,7 @@ private:
     void EndMatch(const std::string& firstText, const std::string& secondText, bool isNextLevel);
     void LeaveTo(int scene);
     void CountTiles();
+    void SampleStrengths();
     void CountListedUnits();
     void CompactUnits();
     bool gameOver_ = false;
