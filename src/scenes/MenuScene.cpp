@@ -169,7 +169,7 @@ void BuildMenuScene() {
     ui::Place(dot, {1, 1}, {8, 8});
     dot->gameObject()->SetActive(false);
     menu->messagesDot = dot;
-    menu->initiallyDisabledButtons.emplace_back(news);
+    menu->newsButton = news;  // usable with the tutorial won and a message to show
     canvas->gameObject()->AddComponent<NewsMessage>()->menu = menu;
 
     // Coins, top left of the screen, with the rewarded advertisement below.
