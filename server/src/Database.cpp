@@ -197,15 +197,23 @@ std::function<std::unique_ptr<Connection>()> ConnectionFactory(const std::string
 }
 
 ConnectionPool::Lease ConnectionPool::Acquire() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
+    for (;;) {
+        std::unique_ptr<Connection> c;
+        {
+            std::lock_guard lock(mutex_);
+            if (idle_.empty()) break;
+            c = std::move(idle_.back());
             idle_.pop_back();
-            return Lease(*this, std::move(c));
         }
+        if (c->StillConnected()) return Lease(*this, std::move(c));
     }
     return Lease(*this, open_());
+}
+
+void ConnectionPool::DropIdle() {
+    std::vector<std::unique_ptr<Connection>> dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(idle_);
 }
 
 void ConnectionPool::Return(std::unique_ptr<Connection> c) {

@@ -126,6 +126,16 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+bool HasControlCharacter(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        // U+0080-U+009F are C2 80 to C2 9F.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+    }
+    return false;
+}
+
 size_t CodePointCount(std::string_view text) {
     size_t count = 0;
     for (const char c : text) {

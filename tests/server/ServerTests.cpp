@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Text.h"
 #include "support/ClientSteps.h"
 #include "support/Https.h"
 #include "support/PgCluster.h"
@@ -61,6 +62,8 @@ protected:
                                          "--map-port",
                                          "0",
                                          "--message-port",
+                                         "0",
+                                         "--admin-port",
                                          "0",
                                          "--cert",
                                          cert.cert,
@@ -144,7 +147,7 @@ TEST_P(ServerTest, AwkwardTextsRoundTripThroughEveryReply) {
     StartServer();
     std::vector<std::pair<int, std::string>> uploaded;
     for (const auto& text : AwkwardTexts()) {
-        if (text.find('\0') != std::string::npos) continue;  // refused: see LimitsAndBadRequests
+        if (HasControlCharacter(text)) continue;  // refused: see LimitsAndBadRequests
         const std::string name = "n " + text;
         const HttpResult r = Upload(name, "a " + text, "d " + text, SmallMap(text));
         ASSERT_NE(r.body.find("successful"), std::string::npos) << text << ": " << r.body;
@@ -444,8 +447,9 @@ TEST_P(ServerTest, SeedMapsLogLinesAndRestart) {
     Admin({"delete", std::to_string(deleted)});
     EXPECT_EQ(server_.Stop(), 0);
     const std::string log = server_.Log();
-    EXPECT_NE(log.find("map GET /most_recent?count&item_index 200 "), std::string::npos) << log;
-    EXPECT_NE(log.find("map GET /map_name?count&item_index&map_name 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find("map 127.0.0.1 GET /most_recent?item_index&count 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find("map 127.0.0.1 GET /map_name?map_name&item_index&count 200 "), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 
     ASSERT_TRUE(server_.Start(args, folder_.Path().string())) << server_.Log();
