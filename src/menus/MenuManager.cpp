@@ -6,6 +6,7 @@
 #include "maps/MapManager.h"
 #include "match/PrefabManager.h"
 #include "menus/Popup.h"
+#include "menus/ReminderWatch.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
@@ -51,12 +52,23 @@ std::string MenuManager::SaveNoticeText() {
     if (s.anotherCopyRunning)
         line(Tools::TranslateText(
             "The game is already running in another window. Progress made here will not be saved."));
+    if (s.newerVersion)
+        line(
+            Tools::TranslateText("Your saved progress belongs to a newer version of the game. It is kept "
+                                 "unchanged, and progress made here will not be saved."));
+    if (s.lockUnusable) {
+        line(
+            Tools::TranslateText("The save folder's lock file cannot be used, so progress made here will not "
+                                 "be saved. Remove or repair this file:"));
+        line(MyPlayerPrefs::LockFilePath());
+    }
+    const bool explained = s.anotherCopyRunning || s.newerVersion || s.lockUnusable;
     if (s.resetFromUnreadable)
         line(Tools::TranslateText(
             "Saved progress could not be read, so the game started fresh. The old files were kept in:"));
-    if (s.saveFailed || (s.readOnly && !s.anotherCopyRunning))
+    if (s.saveFailed || (s.readOnly && !explained))
         line(Tools::TranslateText("Progress cannot be saved. Make sure this folder can be written:"));
-    if (s.resetFromUnreadable || s.saveFailed || (s.readOnly && !s.anotherCopyRunning))
+    if (s.resetFromUnreadable || s.saveFailed || (s.readOnly && !explained))
         line(MyPlayerPrefs::GetDataPath());
     return text;
 }
@@ -130,7 +142,9 @@ void MenuManager::OnDropdownChanged() {
 
 void MenuManager::ScheduleNotifications() {
     if (MyPlayerPrefs::GetInt(PrefKeys::kScheduledNotification) != 0) return;
+    // Saved at once: a reminder is scheduled once per install, not once per launch.
     MyPlayerPrefs::SetInt(PrefKeys::kScheduledNotification, 1);
+    MyPlayerPrefs::SaveData();
     ml::NotificationService& service = ml::Notifications::Service();
     ml::NotificationChannel channel{kChannelId, "Default Channel", "Generic notifications", 3};
     channel.name = Tools::TranslateText(channel.name);
@@ -141,6 +155,8 @@ void MenuManager::ScheduleNotifications() {
                               Tools::TranslateText("It's never too late for a quick game"), kReminderMinutes},
                              kChannelId);
     if (!error.empty()) ml::Log::Warning("reminder not scheduled: " + error);
+    // What the service learns later (the scheduler's exit status) is logged as it comes.
+    if (service.Waiting()) ReminderWatch::Begin();
 }
 
 void MenuManager::ToScene(int index) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/Resources.h"
 #include "platform/Time.h"
 #include "platform/Utf8.h"
 
@@ -195,16 +196,22 @@ struct FaceQuery {
     const char* family;
     const char* lang;
     char32_t sample;
+    const char* package;  // the Debian package that installs the family, named in warnings
 };
 
 const FaceQuery kQueries[] = {
-    {"Noto Sans", "en", U'A'},
-    {"Noto Sans Arabic", "ar", U'\u0628'},
-    {"Noto Sans Devanagari", "hi", U'\u0915'},
-    {"Noto Sans CJK SC", "zh-cn", U'\u4E2D'},
-    {"Noto Sans CJK JP", "ja", U'\u3042'},
-    {"Noto Sans CJK KR", "ko", U'\uAC00'},
+    {"Noto Sans", "en", U'A', "fonts-noto-core"},
+    {"Noto Sans Arabic", "ar", U'\u0628', "fonts-noto-core"},
+    {"Noto Sans Devanagari", "hi", U'\u0915', "fonts-noto-core"},
+    {"Noto Sans CJK SC", "zh-cn", U'\u4E2D', "fonts-noto-cjk"},
+    {"Noto Sans CJK JP", "ja", U'\u3042', "fonts-noto-cjk"},
+    {"Noto Sans CJK KR", "ko", U'\uAC00', "fonts-noto-cjk"},
 };
+
+// The Latin font shipped in the resources (Latin, Greek and Cyrillic letters), drawn when the
+// system has no usable Latin font (none installed, or a damaged file), so the interface always
+// has its labels.
+constexpr const char* kFallbackFontFile = "Fonts/FallbackSans-Regular.ttf";
 
 // Font files up to this size are mapped into memory once and every size of the face is opened
 // from there: FreeType then reads its glyphs and tables from memory instead of a seek and a read
@@ -245,6 +252,7 @@ struct Face {
     bool synthBold = false;
     bool found = false;
     std::shared_ptr<const MappedFont> mapped;  // the file, when small enough
+    bool shipped = false;                      // the game's own fallback font
 };
 
 bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we started it
@@ -281,6 +289,12 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     }
     FcPatternDestroy(match);
     return face;
+}
+
+std::optional<Face> FallbackFace(bool bold) {
+    std::optional<std::string> file = Resources::Find(kFallbackFontFile);
+    if (!file) return std::nullopt;
+    return Face{*file, 0, bold, true, MappedFont::Map(*file), true};
 }
 
 std::optional<Face> MatchFaceOrAny(const FaceQuery& q, bool bold) {
@@ -370,6 +384,28 @@ void TakePreparedFaces(TextState& s) {
     }
 }
 
+// Once per script group: which font is missing and the package that brings it.
+void WarnMissingFont(TextState& s, int group) {
+    if (s.warned[group]) return;
+    s.warned[group] = true;
+    const FaceQuery& q = kQueries[group];
+    Log::Warning(std::string("text: no usable font \"") + q.family + "\" (language " + q.lang +
+                 "); install the Debian package " + q.package);
+}
+
+// A Latin slot whose system font is missing or damaged takes the shipped font instead; other
+// scripts have no stand-in (their letters are not in it). False when there is none either.
+bool UseFallbackFace(TextState& s, int slot) {
+    if (slot / 2 != int(FaceGroup::Latin) || s.faces[slot].shipped) return false;
+    std::optional<Face> fallback = FallbackFace(slot % 2 == 1);
+    if (!fallback) {
+        Log::Warning(std::string("text: the game's own font ") + kFallbackFontFile + " is missing");
+        return false;
+    }
+    s.faces[slot] = std::move(*fallback);
+    return true;
+}
+
 // Face slot for a script, or -1 (one warning per script group) when there is no usable font.
 int FaceFor(Script script, bool bold) {
     TextState& s = S();
@@ -383,14 +419,30 @@ int FaceFor(Script script, bool bold) {
         if (auto face = MatchFaceOrAny(kQueries[g], bold)) s.faces[slot] = *face;
     }
     if (!s.faces[slot].found) {
-        if (!s.warned[g]) {
-            s.warned[g] = true;
-            Log::Warning(std::string("text: no font for ") + ScriptName(script) + " (" + kQueries[g].family +
-                         ")");
-        }
-        return -1;
+        WarnMissingFont(s, g);
+        if (!UseFallbackFace(s, slot)) return -1;
     }
     return slot;
+}
+
+// A face at a pixel size, when it opens and can draw its script's sample letter: a cut or
+// damaged file often opens and then has no glyphs.
+TTF_Font* OpenUsableFont(const Face& f, int px, char32_t sample) {
+    TTF_Font* font = f.mapped ? TTF_OpenFontIndexRW(f.mapped->Stream(), 1, px, f.index)
+                              : TTF_OpenFontIndex(f.file.c_str(), px, f.index);
+    if (!font) {
+        Log::Warning("text: cannot open " + f.file + ": " + TTF_GetError());
+        return nullptr;
+    }
+    // A cut file keeps its tables of widths and loses the outlines: the letter has no extent.
+    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font, Uint32(sample), &minX, &maxX, &minY, &maxY, &advance) != 0 || maxX <= minX) {
+        Log::Warning("text: " + f.file + " draws no letters (a damaged font file)");
+        TTF_CloseFont(font);
+        return nullptr;
+    }
+    if (f.synthBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    return font;
 }
 
 TTF_Font* FontAt(int face, int px) {
@@ -402,15 +454,12 @@ TTF_Font* FontAt(int face, int px) {
         for (auto& [k, f] : s.fonts) TTF_CloseFont(f);
         s.fonts.clear();
     }
-    const Face& f = s.faces[face];
-    TTF_Font* font = f.mapped ? TTF_OpenFontIndexRW(f.mapped->Stream(), 1, px, f.index)
-                              : TTF_OpenFontIndex(f.file.c_str(), px, f.index);
-    if (!font) {
-        Log::Warning("text: cannot open " + f.file + ": " + TTF_GetError());
+    TTF_Font* font = OpenUsableFont(s.faces[face], px, kQueries[face / 2].sample);
+    while (!font) {
         s.faces[face].found = false;
-        return nullptr;
+        if (!UseFallbackFace(s, face)) return nullptr;
+        font = OpenUsableFont(s.faces[face], px, kQueries[face / 2].sample);
     }
-    if (f.synthBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     s.fonts[{face, px}] = font;
     return font;
 }

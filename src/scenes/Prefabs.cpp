@@ -133,8 +133,15 @@ GameObject* BuildGameOverPopup() {
     coinText->alignment = TextAnchor::MiddleLeft;
     coinText->raycastTarget = false;
     coins->SetActive(false);
+    // What turned a lost match, in the same place: a win shows its coins there instead.
+    GameObject* reason = Child("Reason", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10}, {660, 70});
+    Label* reasonText = AddLabel(reason, 34, false, {0.85f, 0.88f, 0.94f, 1});
+    reasonText->wrap = true;
+    reasonText->shrinkToFit = true;
+    reasonText->raycastTarget = false;
+    reason->SetActive(false);
     auto* popup = root->AddComponent<GameOverPopup>();
-    popup->texts = {title->GetComponent<Label>(), cap, coinText};
+    popup->texts = {title->GetComponent<Label>(), cap, coinText, reasonText};
     auto* press = button->AddComponent<Button>();
     press->targetGraphic = bimg;
     // The handle in the listener is remapped to the copy's popup when the template is cloned.

@@ -96,12 +96,15 @@ TEST_F(AdvertisingTest, EveryThirdGatePassShowsAnInterstitialAndTheSceneFollowsI
     EXPECT_EQ(Scene(), 3);
     EXPECT_EQ(ads->interstitial->shows, 0);
     EXPECT_EQ(MyPlayerPrefs::GetInt("playAdsTimer"), 2);
+    MyPlayerPrefs::SaveData();  // as a purchase would: the count of two reaches the file
     ml::InterstitialAd* shown = ads->interstitial;
     Tools::AttemptShowInterstitial(0);
     Step(1);
     EXPECT_EQ(Scene(), 3) << "waits for the close";
     EXPECT_EQ(ads->interstitial->shows, 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("playAdsTimer"), 0);
+    EXPECT_EQ(MyPlayerPrefs::LoadData().intDict["playAdsTimer"], 0)
+        << "the reset is saved, so the next session does not open with an advertisement";
     EXPECT_TRUE(log.Contains("interstitial loaded"));
     shown->onAdOpening();
     shown->onAdClosed();
