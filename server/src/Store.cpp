@@ -46,6 +46,21 @@ auto Store::Read(Work&& work) {
 Store::Store(std::function<std::unique_ptr<Connection>()> open, WordFilter filter, int reportThreshold)
     : pool_(std::move(open)), filter_(std::move(filter)), reportThreshold_(reportThreshold) {}
 
+// The listing's texts and the name and description inside the document, which the game shows
+// when the map is opened.
+bool Store::IsFiltered(const std::string& name, const std::string& author, const std::string& description,
+                       const std::string& document) const {
+    if (filter_.Matches(name) || filter_.Matches(author) || filter_.Matches(description)) return true;
+    const auto doc = nlohmann::json::parse(document, nullptr, false);
+    if (!doc.is_object()) return false;
+    for (const char* key : {"mapName", "mapDescription"}) {
+        const auto it = doc.find(key);
+        if (it != doc.end() && it->is_string() && filter_.Matches(it->get_ref<const std::string&>()))
+            return true;
+    }
+    return false;
+}
+
 void Store::Open() {
     auto c = pool_.Acquire();
     Migrate(*c);
@@ -54,8 +69,7 @@ void Store::Open() {
     if (!stored.empty() && CellText(stored[0], 0) == digest) return;
     InWriteTransaction(*c, [&] {
         for (const auto& r : c->Run(Sql::AllTexts, {})) {
-            const bool filtered = filter_.Matches(CellText(r, 1)) || filter_.Matches(CellText(r, 2)) ||
-                                  filter_.Matches(CellText(r, 3));
+            const bool filtered = IsFiltered(CellText(r, 1), CellText(r, 2), CellText(r, 3), CellText(r, 5));
             if (filtered != (CellInt(r, 4) != 0))
                 c->Run(Sql::SetFiltered, {CellInt(r, 0), int64_t{filtered}});
         }
@@ -93,8 +107,7 @@ std::optional<std::string> Store::Download(int64_t mapId, bool countView) {
 }
 
 std::optional<int64_t> Store::Upload(const NewMap& map) {
-    const bool filtered =
-        filter_.Matches(map.mapName) || filter_.Matches(map.author) || filter_.Matches(map.description);
+    const bool filtered = IsFiltered(map.mapName, map.author, map.description, map.document);
     auto c = pool_.Acquire();
     std::optional<int64_t> id;
     // The listing and its document are stored together or not at all, and on disk before the

@@ -100,6 +100,8 @@ private:
     // once more on a new connection.
     template <typename Work>
     auto Read(Work&& work);
+    bool IsFiltered(const std::string& name, const std::string& author, const std::string& description,
+                    const std::string& document) const;
 
     ConnectionPool pool_;
     WordFilter filter_;

@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <utf8proc.h>
+
 #include <cstdint>
 
 namespace mapserver {
@@ -59,20 +61,9 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
+// Unicode's simple lower-case mapping, one code point to one (utf8proc's tables).
 uint32_t FoldCodePoint(uint32_t cp) {
-    if (cp >= 'A' && cp <= 'Z') return cp + 32;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;  // Latin-1
-    if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149 &&
-        cp != 0x17F) {  // Latin Extended-A
-        const bool evenIsUpper = (cp < 0x139) || (cp > 0x148 && cp < 0x179);
-        if (cp == 0x178) return 0xFF;
-        if (evenIsUpper ? (cp % 2 == 0) : (cp % 2 == 1)) return cp + 1;
-        return cp;
-    }
-    if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 32;  // Greek
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 32;                 // Cyrillic А-Я
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 80;                 // Cyrillic Ѐ-Џ
-    return cp;
+    return static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
 }
 
 }  // namespace

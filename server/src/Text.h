@@ -26,8 +26,8 @@ bool HasControlCharacter(std::string_view text);
 // Number of code points of valid UTF-8.
 size_t CodePointCount(std::string_view text);
 
-// Lower case for matching searches and filter words: ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic capitals; every other character stays as it is. Input must be valid UTF-8.
+// Lower case for matching searches: Unicode's simple lower-case mapping of every code point.
+// Input must be valid UTF-8.
 std::string FoldCase(std::string_view text);
 
 // A non-negative decimal integer of at most `maxValue`; no sign, no spaces.

@@ -112,10 +112,14 @@ TEST_F(FrontTest, AMillionHeadersDoNotGrowTheProcess) {
     head += "\r\n";
     std::vector<std::thread> senders;
     std::vector<int> statuses(4);
+    // On the admin port, whose plain TCP lets one thread send while another reads (one TLS
+    // stream cannot); its connections go through the same request reading as the others.
+    RawConnection::Tls plain;
+    plain.on = false;
     for (int i = 0; i < 4; ++i) {
         senders.emplace_back([&, i] {
             RawConnection c;
-            ASSERT_TRUE(c.Connect(server_.mapPort, {}));
+            ASSERT_TRUE(c.Connect(server_.adminPort, plain));
             std::thread writer([&] { c.Send(head); });
             statuses[i] = StatusOf(c.ReadResponse(10000));
             writer.join();

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ RawConnection::~RawConnection() {
 }
 
 bool RawConnection::ConnectPlain(int port, const std::string& from) {
+    // A server that closes while the test still sends must not end the test process.
+    signal(SIGPIPE, SIG_IGN);
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     if (fd_ < 0) return false;
     sockaddr_in local{};
