@@ -740,6 +740,7 @@ int Serve(const Settings& settings, Service& service, Store& store, const sigset
     int ioThreads = settings.limits.ioThreads;
     if (ioThreads <= 0) ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> loops;
+    loops.reserve(static_cast<size_t>(ioThreads));
     for (int i = 0; i < ioThreads; ++i) {
         loops.emplace_back([&front] {
             for (;;) {
