@@ -5,6 +5,7 @@
 
 #include "maps/MapManager.h"
 #include "match/PrefabManager.h"
+#include "menus/LockedHint.h"
 #include "menus/Popup.h"
 #include "menus/ReminderWatch.h"
 #include "platform/Engine.h"
@@ -18,6 +19,8 @@
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
 #include "playerdata/Tools.h"
+#include "playerdata/Translator.h"
+#include "simulation/Tile.h"
 
 std::string MenuManager::LanguageForDevice(const std::string& device) {
     std::string code;
@@ -27,8 +30,9 @@ std::string MenuManager::LanguageForDevice(const std::string& device) {
     }
     // Chinese, simplified and traditional, all read as Chinese.
     static const std::pair<const char*, const char*> table[] = {
-        {"zh", "Chinese"}, {"fr", "French"},    {"es", "Spanish"}, {"ja", "Japanese"}, {"ru", "Russian"},
-        {"ar", "Arabic"},  {"uk", "Ukrainian"}, {"de", "German"},  {"pl", "Polish"},   {"en", "English"},
+        {"zh", "Chinese"}, {"fr", "French"},  {"es", "Spanish"},   {"ja", "Japanese"},
+        {"ru", "Russian"}, {"ar", "Arabic"},  {"uk", "Ukrainian"}, {"de", "German"},
+        {"pl", "Polish"},  {"en", "English"}, {"hi", "Hindi"},
     };
     for (auto& [c, name] : table)
         if (code == c) return name;
@@ -76,6 +80,7 @@ std::string MenuManager::SaveNoticeText() {
 void MenuManager::Start() {
     DetectLanguage();
     LockScreensUntilTutorialWon();
+    ShowNewsButton();
     AskForReviewOnce();
     ShowLanguageInUse();
     ml::Time::timeScale = 1;
@@ -99,7 +104,10 @@ void MenuManager::DetectLanguage() {
 void MenuManager::LockScreensUntilTutorialWon() {
     if (MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) != 0) return;
     for (auto& b : initiallyDisabledButtons)
-        if (b) b->interactable = false;
+        if (b) {
+            b->interactable = false;
+            LockedHint::Attach(b.Get(), kLockedReason);
+        }
 }
 
 // After five match starts the player is asked once for a store review, whatever comes of it.
@@ -138,6 +146,7 @@ void MenuManager::OnDropdownChanged() {
     if (const char* name = d ? LanguageAt(d->GetValue()) : nullptr)
         MyPlayerPrefs::SetString(PrefKeys::kLanguage, name);
     MyPlayerPrefs::SaveData();
+    RelabelScene();
 }
 
 void MenuManager::ScheduleNotifications() {
@@ -186,14 +195,37 @@ void MenuManager::ShowSaveNotice() {
 void MenuManager::SetMessage(const std::string& message) {
     msg = message;
     const std::string key = PrefKeys::LastMessage(MyPlayerPrefs::GetString(PrefKeys::kLanguage));
-    if (msg == MyPlayerPrefs::GetString(key)) return;
-    if (ml::Image* dot = messagesDot.Get()) dot->gameObject()->SetActive(true);
-    MyPlayerPrefs::SetString(key, msg);
+    if (ml::Image* dot = messagesDot.Get())
+        dot->gameObject()->SetActive(!msg.empty() && msg != MyPlayerPrefs::GetString(key));
+    ShowNewsButton();
+}
+
+void MenuManager::ShowNewsButton() {
+    ml::Button* b = newsButton.Get();
+    if (!b) return;
+    const bool won = MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) != 0;
+    b->interactable = !msg.empty() && won;
+    LockedHint::Attach(b, won ? TR("No news yet") : kLockedReason);
+}
+
+// Everything on screen in the language now chosen: captions translated once, the demo map's
+// tiles and the notice. Labels that translate every frame follow by themselves.
+void MenuManager::RelabelScene() {
+    for (ml::GameObject* root : ml::Engine::Get().SceneRoots()) {
+        for (Translator* t : root->GetComponentsInChildren<Translator>(true))
+            if (!t->constantUpdate && !t->englishTranslation.empty())
+                if (auto* l = t->GetComponent<ml::Label>())
+                    l->text = Tools::TranslateText(t->englishTranslation);
+        for (Tile* tile : root->GetComponentsInChildren<Tile>(true)) tile->UpdatePopulation();
+    }
+    ShowSaveNotice();
 }
 
 void MenuManager::OpenMessage() {
     if (msg.empty()) return;
     if (ml::Image* dot = messagesDot.Get()) dot->gameObject()->SetActive(false);
+    MyPlayerPrefs::SetString(PrefKeys::LastMessage(MyPlayerPrefs::GetString(PrefKeys::kLanguage)), msg);
+    MyPlayerPrefs::SaveData();
     PrefabManager* prefabs = PrefabManager::instance.Get();
     ml::GameObject* tmpl = prefabs ? prefabs->messagesPopup.Get() : nullptr;
     ml::GameObject* canvas = ml::GameObject::Find("Canvas");
