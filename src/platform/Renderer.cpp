@@ -446,6 +446,7 @@ void SceneRenderer::Begin(SDL_Texture* texture, bool blended) {
 
 void SceneRenderer::Flush() {
     if (verts_->empty()) return;
+    if (record_) record_->push_back({batchTexture_, batchBlended_ || batchTexture_, *verts_});
     if (!flat_.Empty()) ForgetUnder(verts_->data(), verts_->size());
     // Untextured triangles blend by the draw mode. On the software renderer a blended triangle
     // is filled into a scratch surface and blended over, an opaque one is written in place:
@@ -652,6 +653,8 @@ void SceneRenderer::CollectWorld(std::vector<WorldItem>& world) {
 }
 
 void SceneRenderer::DrawFrame() {
+    const bool fast = fast_;
+    if (record_) fast_ = false;
     RectTransform::BeginDrawingPass();
     SDL_RenderSetClipRect(renderer_, nullptr);
     clips_.clear();
@@ -704,6 +707,7 @@ void SceneRenderer::DrawFrame() {
     Text::EndFrame();
     RectTransform::EndDrawingPass();
     frameCamera_ = nullptr;
+    fast_ = fast;
 }
 
 // ---------------------------------------------------------------- flat colours on the screen
@@ -1736,6 +1740,15 @@ void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const
             SDL_FRect dst{std::round(x0 + run.x), std::round(float(Screen::height) - baseline - fromTop),
                           float(w), float(h)};
             SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+            if (record_) {
+                const SDL_Vertex corners[4] = {{{dst.x, dst.y}, c, {0, 0}},
+                                               {{dst.x + dst.w, dst.y}, c, {1, 0}},
+                                               {{dst.x + dst.w, dst.y + dst.h}, c, {1, 1}},
+                                               {{dst.x, dst.y + dst.h}, c, {0, 1}}};
+                RecordedDraw& d = record_->emplace_back();
+                d.texture = tex;
+                for (int i : {0, 1, 2, 0, 2, 3}) d.vertices.push_back(corners[i]);
+            }
             if (!flat_.Empty()) ForgetUnder(SDL_Rect{int(dst.x), int(dst.y), w, h});
         }
         y -= line.ascent + line.descent;

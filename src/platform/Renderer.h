@@ -65,6 +65,17 @@ public:
     // Off: everything drawn as plainly as SDL allows, every frame: every triangle blended on its
     // own, no land cache. The pictures must not change; tests compare both ways.
     void SetFastPaths(bool on) { fast_ = on; }
+    // One draw call the frame sent to the screen: triangles with a texture (or none), blended
+    // or written as they are. Text is recorded as the two triangles of its picture.
+    struct RecordedDraw {
+        SDL_Texture* texture = nullptr;
+        bool blended = true;
+        std::vector<SDL_Vertex> vertices;
+    };
+    // While set, frames are drawn plainly (as with the fast paths off) and every draw call is
+    // appended to `into`: what a frame asks of SDL, for the render bench to replay in the
+    // fewest calls. Null stops it.
+    void RecordDraws(std::vector<RecordedDraw>* into) { record_ = into; }
     // The cached land must be drawn again in full at the next frame (render targets lost).
     void InvalidateLand() { land_.valid = false; }
     // How the last frame drew the land.
@@ -265,6 +276,7 @@ private:
     struct DiscGroup;
     std::unique_ptr<DiscGroup> discs_;
     uint64_t collectFrame_ = 0;
+    std::vector<RecordedDraw>* record_ = nullptr;
 };
 
 }  // namespace ml
