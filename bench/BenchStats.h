@@ -58,10 +58,24 @@ private:
     std::vector<double> values_;
 };
 
-// A fixed piece of plain work (sorting and hashing, about a millisecond): a reference for code
-// that has no natural one, timed between its samples so that both see the same machine.
+// A fixed piece of plain work (a sort, then a walk through memory in a scattered order, about a
+// millisecond in all): a reference for code that has no natural one, timed between its samples
+// so that both see the same machine.
 inline double ReferenceWork() {
-    static std::vector<double> values(30000);
+    constexpr std::size_t kSorted = 20000, kWalked = 1 << 21;  // the walk covers 8 MiB
+    static std::vector<double> values(kSorted);
+    static std::vector<unsigned> next;
+    if (next.empty()) {  // one cycle through every slot, in a scattered order
+        next.resize(kWalked);
+        std::vector<unsigned> order(kWalked);
+        unsigned state = 99;
+        for (unsigned i = 0; i < kWalked; ++i) order[i] = i;
+        for (std::size_t i = kWalked - 1; i > 0; --i) {
+            state = state * 1664525u + 1013904223u;
+            std::swap(order[i], order[state % (i + 1)]);
+        }
+        for (std::size_t i = 0; i < kWalked; ++i) next[order[i]] = order[(i + 1) % kWalked];
+    }
     unsigned state = 12345;
     for (double& v : values) {
         state = state * 1664525u + 1013904223u;
@@ -69,9 +83,9 @@ inline double ReferenceWork() {
     }
     auto t0 = Clock::now();
     std::sort(values.begin(), values.end());
-    double sum = 0;
-    for (std::size_t i = 0; i < values.size(); i += 7) sum += values[i];
-    volatile double sink = sum;
+    unsigned at = 0;
+    for (int i = 0; i < 40000; ++i) at = next[at];
+    volatile double sink = values[at % kSorted];
     (void)sink;
     return Seconds(Clock::now() - t0);
 }
@@ -110,6 +124,12 @@ inline int ExitCode() {
 inline void Gated(const char* name, double value) {
     std::printf("gate %s %.4f\n", name, value);
     std::fflush(stdout);
+}
+
+// The gate's ratio of two sets of samples: of their fastest tenths (the 10th percentiles), as a
+// busy machine only ever adds time to a sample.
+inline void Gated(const char* name, const Samples& measured, const Samples& reference) {
+    Gated(name, measured.Quantile(0.1) / reference.Quantile(0.1));
 }
 
 // Whether the run is the gate's short version (--quick anywhere on the command line).

@@ -181,7 +181,7 @@ void BattleAtPeak(int index, const std::string& label) {
     std::printf("  %-28s %.0f units in flight on average\n", "", indexUnits);
     reference.Print("plain work between ticks", "ms");
     bench::Goal("tick at the peak, ms (60 fps)", indexed.Median(), 16.667, " ms");
-    if (quick) bench::Gated("tick.battle.reference", indexed.Median() / reference.Median());
+    if (quick) bench::Gated("tick.battle.reference", indexed, reference);
     if (scanned.Empty()) return;
     indexedSame.Print("index, first 60 ticks", "ms");
     scanned.Print("scan, the same 60 ticks", "ms");

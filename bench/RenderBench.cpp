@@ -10,11 +10,12 @@
 // Game frames and replays alternate in blocks, so a busy machine weighs on both alike.
 //
 //   RenderBench [--renderer software|opengl] [--size WxH] [--window] [--quick]
-//               [--battle-frames N] [--screenshots DIR]
+//               [--battle-frames N] [--screenshots DIR] [--off NAME,...]
 // --window draws into a real window (run it under Xvfb: scripts/bench does), where the present
 // copies the picture out; without it the offscreen driver is used (software only). --quick is
 // the gate's short run (scripts/bench --check). --screenshots saves seeded pictures of the same
 // scenes instead, each named after what it shows, for marchlands-image-diff between two builds.
+// --off turns renderer shortcuts off (land, flat, scratch, discs, banding, canvas, opaque, all).
 // Exits 1 when a goal is missed: the game's frame at most 1.5x the replay for the menu, Every
 // County and the heavy battle, and on the software renderer in a window at 1920x1080 a frame
 // inside 60 fps (measured as a share of the floor, see kFloorAt60).
@@ -63,7 +64,28 @@ struct Options {
     bool window = false, quick = false;
     int battleFrames = 0;  // 0: as the run's length gives
     std::string screenshots;
+    ml::SceneRenderer::Shortcuts shortcuts;  // --off NAME,NAME turns some off
 };
+
+// The renderer's shortcuts by the names --off takes.
+bool TurnOff(const std::string& list, ml::SceneRenderer::Shortcuts& s) {
+    using S = ml::SceneRenderer::Shortcuts;
+    const std::pair<const char*, bool S::*> names[] = {
+        {"land", &S::landCache},     {"flat", &S::flatColours}, {"scratch", &S::scratchBlending},
+        {"discs", &S::discGroups},   {"banding", &S::banding},  {"canvas", &S::canvasWalk},
+        {"opaque", &S::unblendedOpaque}};
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        const std::string name = list.substr(at, comma - at);
+        bool known = false;
+        for (const auto& [n, member] : names)
+            if (name == n || name == "all") s.*member = false, known = true;
+        if (!known) return false;
+        at = comma + 1;
+    }
+    return true;
+}
 Options options;
 
 using Draws = std::vector<ml::SceneRenderer::RecordedDraw>;
@@ -158,7 +180,8 @@ Replay Gather(const Draws& draws) {
 void ReplayFrames(const Replay& replay, int frames, bench::Samples& ms) {
     SDL_Renderer* r = backend->Renderer();
     for (const Replay::Call& c : replay.calls)
-        if (c.texture) SDL_SetTextureColorMod(c.texture, 255, 255, 255), SDL_SetTextureAlphaMod(c.texture, 255);
+        if (c.texture)
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255), SDL_SetTextureAlphaMod(c.texture, 255);
     for (int f = 0; f < frames; ++f) {
         auto t0 = bench::Clock::now();
         SDL_RenderSetClipRect(r, nullptr);
@@ -166,7 +189,8 @@ void ReplayFrames(const Replay& replay, int frames, bench::Samples& ms) {
         SDL_RenderClear(r);
         for (const Replay::Call& c : replay.calls) {
             if (c.vertices.empty()) continue;
-            if (!c.texture) SDL_SetRenderDrawBlendMode(r, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            if (!c.texture)
+                SDL_SetRenderDrawBlendMode(r, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_RenderGeometry(r, c.texture, c.vertices.data(), int(c.vertices.size()), nullptr, 0);
         }
         SDL_RenderPresent(r);
@@ -265,30 +289,34 @@ std::optional<std::string> HeavyBattle() {
 // they show.
 bool SaveScreenshots(const std::filesystem::path& dir) {
     struct Shot {
-        std::string file;
-        int category, level, frames;
+        std::string map;  // empty: the main menu
+        int category, frames;
+        std::string file;  // empty: named after the map
     };
-    std::vector<Shot> shots{{"menu.png", -1, 0, 60}};
-    for (const char* name : {"Pacific Coast", "Known World", "Every County"})
-        shots.push_back({FileName(name) + ".png", 0, Level(0, name), 60});
-    const int counties = Level(2, "Counties at War");
-    shots.push_back({"counties-at-war-start.png", 2, counties, 3});
-    shots.push_back({"counties-at-war-600-frames.png", 2, counties, 600});
+    const Shot shots[] = {{"", -1, 60, "menu.png"},
+                          {"Pacific Coast", 0, 60, ""},
+                          {"Known World", 0, 60, ""},
+                          {"Every County", 0, 60, ""},
+                          {"Counties at War", 2, 3, "counties-at-war-start.png"},
+                          {"Counties at War", 2, 600, "counties-at-war-600-frames.png"}};
     std::filesystem::create_directories(dir);
     bool ok = true;
     for (const Shot& shot : shots) {
-        if (shot.level < 0) {
-            std::printf("FAILED %s: no such map\n", shot.file.c_str());
+        // (the menu comes first: the catalogue of maps is read by the time a map is looked up)
+        const int level = shot.map.empty() ? 0 : Level(shot.category, shot.map);
+        const std::string file = shot.file.empty() ? FileName(shot.map) + ".png" : shot.file;
+        if (level < 0) {
+            std::printf("FAILED %s: no map %s\n", file.c_str(), shot.map.c_str());
             ok = false;
             continue;
         }
         ml::Random::InitState(7);
-        if (shot.category < 0)
+        if (shot.map.empty())
             GameScenes::Boot();
         else
-            GameScenes::BootToMatch(shot.category, shot.level);
+            GameScenes::BootToMatch(shot.category, level);
         Warm(shot.frames);
-        std::string path = (dir / shot.file).string();
+        std::string path = (dir / file).string();
         bool saved = backend->SaveScreenshot(path);
         std::printf("%s %s\n", saved ? "saved" : "FAILED", path.c_str());
         ok = ok && saved;
@@ -313,6 +341,8 @@ bool ParseOptions(int argc, char** argv) {
                 return false;
         } else if (a == "--battle-frames" && more) {
             options.battleFrames = std::max(1, std::atoi(argv[++i]));  // more of the busy battle (profiling)
+        } else if (a == "--off" && more) {
+            if (!TurnOff(argv[++i], options.shortcuts)) return false;
         } else if (a == "--screenshots" && more) {
             options.screenshots = argv[++i];
         } else {
@@ -329,8 +359,8 @@ void Report(const Row& row, double floor) {
     const double frame = row.frames.Median();
     std::printf("  %-28s %.0f fps; %.2fx the replay, %.2fx the floor\n", "", 1000 / frame,
                 frame / row.replay.Median(), frame / floor);
-    std::printf("  %-28s %zu draw calls, %zu vertices recorded; replayed in %zu calls\n", "", row.recordedCalls,
-                row.vertices, row.replayCalls);
+    std::printf("  %-28s %zu draw calls, %zu vertices recorded; replayed in %zu calls\n", "",
+                row.recordedCalls, row.vertices, row.replayCalls);
     std::printf("  %-28s land drawn again in full in %d, in parts in %d of %zu frames\n", "", row.landRedrawn,
                 row.landPatched, row.frames.Count());
 }
@@ -342,6 +372,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: RenderBench [--renderer software|opengl] [--size WxH] [--window] [--quick]\n"
                      "                   [--battle-frames N] [--screenshots DIR]\n"
+                     "                   [--off land,flat,scratch,discs,banding,canvas,opaque|all]\n"
                      "(the OpenGL renderer needs --window)\n");
         return 2;
     }
@@ -375,6 +406,7 @@ int main(int argc, char** argv) {
                      info.name ? info.name : "none");
         return 1;
     }
+    sdl->Scene().SetShortcuts(options.shortcuts);
     auto timed = std::make_unique<TimedBackend>(std::move(sdl));
     backend = timed.get();
     ml::Engine& engine = ml::Engine::Get();
@@ -388,8 +420,8 @@ int main(int argc, char** argv) {
     };
     if (!options.screenshots.empty()) return finish(SaveScreenshots(options.screenshots) ? 0 : 1);
 
-    std::printf("draw + present per frame, %s renderer, %dx%d, %s\n", info.name, options.width, options.height,
-                options.window ? "in a window" : "offscreen");
+    std::printf("draw + present per frame, %s renderer, %dx%d, %s\n", info.name, options.width,
+                options.height, options.window ? "in a window" : "offscreen");
     const int blocks = options.quick ? 3 : 6, perBlock = 20;
     std::vector<Row> rows;
     bench::Samples floor;
@@ -423,7 +455,8 @@ int main(int argc, char** argv) {
             backend->samples = nullptr;
             campaignMedians.Add(s.Median());
             if (s.Median() > slowest)
-                slowest = s.Median(), slowestName = MapData::Parse(MapManager::systemMaps[0][size_t(level)]).mapName;
+                slowest = s.Median(),
+                slowestName = MapData::Parse(MapManager::systemMaps[0][size_t(level)]).mapName;
         }
         const int counties = Level(2, "Counties at War");
         if (counties >= 0) {
@@ -445,7 +478,8 @@ int main(int argc, char** argv) {
         GameScenes::BootToMatch(2, int(battles.size()) - 1);
         Warm(3);
         notes.push_back("heavy battle: " + ToPeak());
-        const int battleBlocks = options.battleFrames ? (options.battleFrames + perBlock - 1) / perBlock : blocks;
+        const int battleBlocks =
+            options.battleFrames ? (options.battleFrames + perBlock - 1) / perBlock : blocks;
         rows.push_back(Measure("heavy battle at its peak", "battle", true, battleBlocks, perBlock));
         battles.pop_back();
     } else {
@@ -466,18 +500,19 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n");
-    const bool sixtyGoal = options.window && options.renderer == "software" && options.width == 1920 &&
-                           options.height == 1080;
+    const bool sixtyGoal =
+        options.window && options.renderer == "software" && options.width == 1920 && options.height == 1080;
     for (const Row& row : rows) {
         const double frame = row.frames.Median();
-        if (row.goal) bench::Goal((row.name + ", frame / replay").c_str(), frame / row.replay.Median(), kReplayGoal);
+        if (row.goal)
+            bench::Goal((row.name + ", frame / replay").c_str(), frame / row.replay.Median(), kReplayGoal);
         if (row.goal && sixtyGoal)
             bench::Goal((row.name + ", frame / floor (60 fps)").c_str(), frame / floorMs, kFloorAt60);
     }
     for (const Row& row : rows) {
         if (row.key.empty()) continue;
-        bench::Gated(("render." + row.key + ".replay").c_str(), row.frames.Median() / row.replay.Median());
-        bench::Gated(("render." + row.key + ".floor").c_str(), row.frames.Median() / floorMs);
+        bench::Gated(("render." + row.key + ".replay").c_str(), row.frames, row.replay);
+        bench::Gated(("render." + row.key + ".floor").c_str(), row.frames, floor);
     }
     return finish(bench::ExitCode());
 }

@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     std::printf("peak memory at 1920x1080, 120 frames and a screenshot\n");
     bench::Goal("menu", menu.peakMiB, 36, " MiB");
     bench::Goal("Counties at War battle", battle.peakMiB, 80, " MiB");
-    bench::Gated("startup.menu.reference", startRatio);
+    bench::Gated("startup.menu.reference", gameStart, referenceStart);
     bench::Gated("memory.menu.reference", menu.peakMiB / referenceMiB.Median());
     if (quick) return bench::ExitCode();
 
