@@ -71,8 +71,8 @@ struct Options {
 bool TurnOff(const std::string& list, ml::SceneRenderer::Shortcuts& s) {
     using S = ml::SceneRenderer::Shortcuts;
     const std::pair<const char*, bool S::*> names[] = {
-        {"land", &S::landCache},     {"flat", &S::flatColours}, {"scratch", &S::scratchBlending},
-        {"discs", &S::discGroups},   {"banding", &S::banding},  {"canvas", &S::canvasWalk},
+        {"land", &S::landCache},        {"flat", &S::flatColours}, {"scratch", &S::scratchBlending},
+        {"discs", &S::discGroups},      {"banding", &S::banding},  {"canvas", &S::canvasWalk},
         {"opaque", &S::unblendedOpaque}};
     size_t at = 0;
     while (at <= list.size()) {

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     setenv("MARCHLANDS_DATA_DIR", data.c_str(), 1);
 
     // 1. cold start, alternating so that both see the same machine
-    constexpr int kRepeats = 21;
+    constexpr int kRepeats = 31;
     bench::Samples gameStart, referenceStart, gameMiB, referenceMiB, gameLoaded;
     RunChild({game, "--frames", "1"});  // the first run of a fresh data folder writes the save file
     for (int r = 0; r < kRepeats; ++r) {
@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
     std::printf("peak memory at 1920x1080, 120 frames and a screenshot\n");
     bench::Goal("menu", menu.peakMiB, 36, " MiB");
     bench::Goal("Counties at War battle", battle.peakMiB, 80, " MiB");
-    bench::Gated("startup.menu.reference", gameStart, referenceStart);
-    bench::Gated("memory.menu.reference", menu.peakMiB / referenceMiB.Median());
+    bench::Gated("first-frame.reference", gameStart, referenceStart);
+    bench::Gated("menu-memory.reference", menu.peakMiB / referenceMiB.Median());
     if (quick) return bench::ExitCode();
 
     // 2. the layouts and the match start, in this process
