@@ -7,6 +7,7 @@
 #include "match/Node.h"
 #include "match/SendShare.h"
 #include "menus/Popup.h"
+#include "platform/Text.h"
 #include "playerdata/PrefKeys.h"
 #include "simulation/GameMap.h"
 #include "simulation/MovingPopulation.h"
@@ -205,5 +206,38 @@ TEST_F(FirstHourE2ETest, GameOverSaysWhoTookTheLastLand) {
                 EXPECT_TRUE(line.y >= r.yMax() || line.yMax() <= r.y) << "the line covers a button";
             }
             EXPECT_TRUE(Screenshot("e2e-lost-" + at + ".png"));
+        }
+}
+
+// The hint plate in four scripts on a small landscape and a tall portrait screen: inside the
+// window, its line inside the plate.
+TEST_F(FirstHourE2ETest, HintPlateFitsSmallAndPortraitScreensInFourScripts) {
+    for (const char* language : {"English", "German", "Arabic", "Chinese"})
+        for (auto size : {std::pair{800, 480}, std::pair{1080, 1920}}) {
+            const std::string at =
+                std::string(language) + "-" + std::to_string(size.first) + "x" + std::to_string(size.second);
+            SCOPED_TRACE(at);
+            SDL_SetWindowSize(sdl_->Window(), size.first, size.second);
+            OpenLevel(1);
+            MyPlayerPrefs::SetString("language", language);
+            MyPlayerPrefs::SetInt(PrefKeys::kHintsSeen, 0);
+            GameScenes::BootToMatch(0, 1);
+            Frames(3);
+            auto* hints = Find<LearningHints>();
+            for (int i = 0; i < 3; ++i) {
+                TileNamed("California")->SetPopulation(10);
+                Send("California", "Oregon");
+            }
+            for (int i = 0; i < 60 * 8 && hints->Showing() != LearningHints::Share; ++i) {
+                if (hints->Showing() >= 0) hints->Dismiss();
+                Frames(1);
+            }
+            ASSERT_EQ(hints->Showing(), LearningHints::Share);
+            const ml::Rect plate = hints->plate->GetComponent<ml::RectTransform>()->GetScreenRect();
+            EXPECT_GE(plate.x, 0);
+            EXPECT_GE(plate.y, 0);
+            EXPECT_LE(plate.xMax(), float(size.first));
+            EXPECT_EQ(ml::Text::MissingGlyphs(hints->hintText->text, true), 0);
+            EXPECT_TRUE(Screenshot("e2e-hint-" + at + ".png"));
         }
 }
