@@ -16,6 +16,7 @@
 #include "match/SendShare.h"
 #include "match/StrengthBar.h"
 #include "match/UISound.h"
+#include "menus/LockedHint.h"
 #include "menus/MatchNavigation.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -253,6 +254,9 @@ void BuildRatingButtons(Transform* hud, Node& node, std::vector<Handle<RectTrans
             if (h) ((*h).*action)();
         });
         node.*(e.field) = b;
+        // Greyed once used: a map is rated and reported once.
+        LockedHint::Attach(b, e.field == &Node::reportButton ? TR("You reported this map already")
+                                                             : TR("You rated this map already"));
         uiRects.push_back(ui::RectOf(b));
         y -= 84;
     }
