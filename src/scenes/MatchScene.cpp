@@ -3,6 +3,7 @@
 // pause, speed, retry and exit, the pause panel and the map's scroll bar.
 
 #include "community/MapRating.h"
+#include "maps/MapData.h"
 #include "match/ButtonDimmer.h"
 #include "match/CameraController.h"
 #include "match/CameraZoom.h"
@@ -83,6 +84,45 @@ RectTransform* BuildStrengthBar(Transform* hud, Node& node) {
     auto* bar = frame->gameObject()->AddComponent<StrengthBar>();
     bar->ratioBar = first->gameObject();
     node.strengthBar = bar;
+
+    // "You" under the left end, where the player's segment starts.
+    Image* you = ui::CreateImage(frame->transform(), "YouMarker", {150, 44}, {0.03f, 0.04f, 0.06f, 0.85f},
+                                 ui::Theme::Current().cornerRadius);
+    you->raycastTarget = false;
+    RectTransform* youRect = ui::RectOf(you);
+    youRect->anchorMin = youRect->anchorMax = {0, 0};
+    youRect->pivot = {0, 1};
+    youRect->anchoredPosition = {0, -6};
+    Image* swatch = ui::CreateImage(you->transform(), "Swatch", {26, 26}, Color::White(), 6);
+    swatch->raycastTarget = false;
+    ui::Place(swatch, {0, 0.5f}, {12, 0});
+    Label* youText =
+        ui::CreateLabel(you->transform(), Tools::TranslateText("You"), {100, 40}, 28, TextAnchor::MiddleLeft);
+    youText->bold = true;
+    youText->shrinkToFit = true;
+    youText->raycastTarget = false;
+    ui::Place(youText, {0, 0.5f}, {46, 0});
+    bar->youMarker = you->gameObject();
+    bar->youSwatch = swatch;
+
+    // The player's colour named for a few seconds as the match starts.
+    Image* banner = ui::CreateImage(hud, "ColourBanner", {720, 110}, {0.03f, 0.04f, 0.06f, 0.9f},
+                                    ui::Theme::Current().cornerRadius);
+    banner->raycastTarget = false;
+    ui::Place(banner, {0.5f, 1}, {0, -110});
+    banner->gameObject()->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    Image* bannerSwatch = ui::CreateImage(banner->transform(), "Swatch", {56, 56}, Color::White(), 10);
+    bannerSwatch->raycastTarget = false;
+    ui::Place(bannerSwatch, {0, 0.5f}, {28, 0});
+    Label* bannerText = ui::CreateLabel(banner->transform(), "", {600, 90}, 44);
+    bannerText->bold = true;
+    bannerText->shrinkToFit = true;
+    bannerText->raycastTarget = false;
+    ui::Place(bannerText, {0, 0.5f}, {100, 0});
+    banner->gameObject()->SetActive(false);
+    bar->startBanner = banner->gameObject();
+    bar->startBannerSwatch = bannerSwatch;
+    bar->startBannerText = bannerText;
     return rt;
 }
 
@@ -325,9 +365,14 @@ void BuildEditPanel(Transform* hud, Node& node) {
     Dropdown* option = ui::CreateDropdown(t, {}, {kInner, 76});
     ui::Place(option, {0.5f, 1}, {0, -108});
     option->maxVisibleItems = 7;
-    InputField* number = ui::CreateInputField(t, Tools::TranslateText("Number"), {kInner, 76});
+    // The placeholder shows the range; typing past it is refused.
+    InputField* number = ui::CreateInputField(
+        t, Tools::Format(Tools::TranslateText("{0} to {1}"), {"0", std::to_string(MapData::kMaxPopulation)}),
+        {kInner, 76});
     ui::Place(number, {0.5f, 1}, {0, -108});
     number->contentType = InputField::ContentType::IntegerNumber;
+    number->minValue = 0;
+    number->maxValue = MapData::kMaxPopulation;
     number->SetTextWithoutNotify("10");
     Button* bulk = ui::CreateButton(t, "", {kInner, 72}, ui::ButtonStyle::Secondary);
     ui::Place(bulk, {0.5f, 1}, {0, -196});
@@ -353,7 +398,10 @@ void BuildEditPanel(Transform* hud, Node& node) {
         if (h) h->Redo();
     });
     for (Button* b : {undo, redo})
-        if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) l->shrinkToFit = true;
+        if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) {
+            l->wrap = false;  // a long word shrinks rather than breaks
+            l->shrinkToFit = true;
+        }
     editing->editorDropdown1 = tool;
     editing->editorDropdown2 = option;
     editing->editorPopulationInput = number;
@@ -397,7 +445,9 @@ void BuildEditPanel(Transform* hud, Node& node) {
         return sl;
     };
     editing->editorMapNameInput = input("Map name");
+    editing->editorMapNameInput->characterLimit = MapData::kMaxNameLength;
     editing->editorDescriptionInput = input("Description");
+    editing->editorDescriptionInput->characterLimit = MapData::kMaxDescriptionLength;
     editing->editorDifficultySlider = slider("Difficulty", 1, 10, true);
     editing->editorCameraSlider = slider("Initial position", 0, 1, false);
     editing->editorZoomSlider = slider("Zoom", -0.5f, 3, false);
