@@ -177,11 +177,7 @@ Pending<HttpReply> Http::Get(const std::string& url) {
 
 Pending<HttpReply> Http::PostForm(const std::string& url,
                                   const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::string form;
-    for (const auto& [name, value] : fields) {
-        if (!form.empty()) form += '&';
-        form += EncodeQueryValue(name) + '=' + EncodeQueryValue(value);
-    }
+    const std::string form = EncodeForm(fields);
     return Start(url, &form);
 }
 
@@ -218,24 +214,6 @@ size_t Http::InFlight() {
 
 void Http::Shutdown() {
     TheClient().Close();
-}
-
-std::string Http::EncodeQueryValue(const std::string& text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char ch : text) {
-        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                          ch == '-' || ch == '_' || ch == '.' || ch == '~';
-        if (unreserved) {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += kHex[ch >> 4];
-            out += kHex[ch & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace ml

@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fcntl.h>
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebPage.h"  // the page bundles the fonts: no fontconfig
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/ReadAhead.h"
 #include "platform/Time.h"
 #include "platform/Utf8.h"
 
@@ -251,6 +256,13 @@ bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we s
 
 // Asks fontconfig for the preferred Noto family and checks that the match covers the script;
 // when it does not, any font for the language will do.
+#ifdef __EMSCRIPTEN__
+std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
+    auto f = web::FindBundledFont(q.family, q.lang, bold, !withFamily);
+    if (!f) return std::nullopt;
+    return Face{f->file, f->index, f->synthBold, true, nullptr};
+}
+#else
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return std::nullopt;
@@ -282,6 +294,7 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     FcPatternDestroy(match);
     return face;
 }
+#endif
 
 std::optional<Face> MatchFaceOrAny(const FaceQuery& q, bool bold) {
     auto face = MatchFace(q, bold, true);
@@ -333,7 +346,9 @@ struct TextState {
         // Textures die with their renderer; only fonts are ours to close here.
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
         if (ttfOk) TTF_Quit();
+#ifndef __EMSCRIPTEN__
         if (fontconfigUsed) FcFini();
+#endif
     }
 };
 
@@ -756,7 +771,7 @@ void Text::PrepareFonts() {
     TextState& s = S();
     if (s.approximate || s.prepared.valid() || s.faceTried[int(FaceGroup::Latin) * 2]) return;
     fontconfigUsed = true;
-    s.prepared = std::async(std::launch::async, PrepareLatinFaces);
+    s.prepared = std::async(kReadAheadLaunch, PrepareLatinFaces);
 }
 
 void Text::Shutdown() {
