@@ -37,3 +37,6 @@ add_custom_command(OUTPUT "${MARCHLANDS_WEB_ROOT}/index.html"
   DEPENDS marchlands ${CMAKE_CURRENT_LIST_DIR}/pack.js ${CMAKE_SOURCE_DIR}/web/index.html
   COMMENT "Packing the web root")
 add_custom_target(web-root ALL DEPENDS "${MARCHLANDS_WEB_ROOT}/index.html")
+
+enable_testing()
+include(${CMAKE_CURRENT_LIST_DIR}/WebTests.cmake)

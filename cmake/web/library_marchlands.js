@@ -1,12 +1,20 @@
 // The page's side of the game's web back end (src/platform/web). The page (web/index.html)
 // prepares Module.marchlands before the game starts: the save lock, the clipboard's text.
 mergeInto(LibraryManager.library, {
+  // The page's state; without a page (the tests under Node) this program is the only one.
+  $marchlandsState: function () {
+    if (!Module.marchlands) Module.marchlands = {saveLockHeld: true, clipboard: '', durable: true};
+    return Module.marchlands;
+  },
+
+  marchlands_first_frame__deps: ['$marchlandsState'],
   marchlands_first_frame: function () {
-    if (Module.marchlands.onFirstFrame) Module.marchlands.onFirstFrame();
+    var m = marchlandsState();
+    if (m.onFirstFrame) m.onFirstFrame();
   },
 
   marchlands_persist_files: function () {
-    var m = Module.marchlands;
+    var m = marchlandsState();
     if (m.syncing) {
       m.syncAgain = true;
       return;
@@ -24,23 +32,26 @@ mergeInto(LibraryManager.library, {
       m.durable = !error;
     });
   },
-  marchlands_persist_files__deps: ['$FS'],
+  marchlands_persist_files__deps: ['$FS', '$marchlandsState'],
 
+  marchlands_holds_save_lock__deps: ['$marchlandsState'],
   marchlands_holds_save_lock: function () {
-    return Module.marchlands.saveLockHeld ? 1 : 0;
+    return marchlandsState().saveLockHeld ? 1 : 0;
   },
 
+  marchlands_clipboard_get__deps: ['$marchlandsState'],
   marchlands_clipboard_get: function () {
-    var text = Module.marchlands.clipboard || '';
+    var text = marchlandsState().clipboard || '';
     var size = lengthBytesUTF8(text) + 1;
     var p = _malloc(size);
     stringToUTF8(text, p, size);
     return p;
   },
 
+  marchlands_clipboard_set__deps: ['$marchlandsState'],
   marchlands_clipboard_set: function (text) {
     var s = UTF8ToString(text);
-    Module.marchlands.clipboard = s;
+    marchlandsState().clipboard = s;
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(s).catch(function () {
         console.info('clipboard: the browser kept the text to this page');
@@ -62,6 +73,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // 0: shown when due; 1: the player has not decided yet (asked now); 2: refused or missing.
+  marchlands_notify__deps: ['$marchlandsState'],
   marchlands_notify: function (title, text, minutes) {
     if (typeof Notification === 'undefined') return 2;
     var t = UTF8ToString(title), body = UTF8ToString(text);
@@ -70,7 +82,7 @@ mergeInto(LibraryManager.library, {
       try {
         localStorage.setItem('marchlands-reminder', JSON.stringify({title: t, body: body, due: due}));
       } catch (e) {}
-      setTimeout(Module.marchlands.showReminder, Math.min(minutes * 60000, 2147483647));
+      setTimeout(marchlandsState().showReminder, Math.min(minutes * 60000, 2147483647));
     };
     if (Notification.permission === 'granted') {
       schedule();
@@ -87,7 +99,7 @@ mergeInto(LibraryManager.library, {
   // The page names each late file's address (content-hashed) in Module.marchlands.lateFiles.
   marchlands_fetch_late_file: function (path) {
     var p = UTF8ToString(path);
-    var m = Module.marchlands;
+    var m = marchlandsState();
     var u = (m.lateFiles && m.lateFiles[p]) || p.replace(/^\//, '');
     m.late = m.late || {};
     if (m.late[p]) return;
@@ -104,5 +116,5 @@ mergeInto(LibraryManager.library, {
       console.warn('fonts: cannot fetch ' + u + ': ' + e.message);
     });
   },
-  marchlands_fetch_late_file__deps: ['$FS'],
+  marchlands_fetch_late_file__deps: ['$FS', '$marchlandsState'],
 });

@@ -105,7 +105,7 @@ std::string FloatText::ShortestPortable(float value) {
             out += '.';
             out.append(d.digits + 1, size_t(n - 1));
         }
-        char exponent[8];
+        char exponent[16];
         std::snprintf(exponent, sizeof exponent, "e%c%02d", e < 0 ? '-' : '+', std::abs(e));
         return out + exponent;
     }
