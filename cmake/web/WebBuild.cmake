@@ -4,6 +4,8 @@
 # build run under Node and in headless Chromium (tests/web, label `web`).
 
 target_compile_definitions(marchlands PRIVATE MARCHLANDS_VERSION="${PROJECT_VERSION}")
+# What the page's tests ask of the running game.
+target_sources(marchlands PRIVATE ${CMAKE_SOURCE_DIR}/src/app/WebProbe.cpp)
 
 # The fonts the game finds without fontconfig; the CJK collection is fetched when first needed.
 set(MARCHLANDS_WEB_FONT_DIR /usr/share/fonts/truetype/noto)
@@ -18,8 +20,8 @@ endforeach()
 set(web_link_options
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608
   -sFORCE_FILESYSTEM=1 -sFETCH=1 -lidbfs.js
-  -sEXPORTED_RUNTIME_METHODS=['FS','ENV','IDBFS','addRunDependency','removeRunDependency','ccall']
-  -sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_marchlands_late_file_arrived']
+  -sEXPORTED_RUNTIME_METHODS=['FS','ENV','IDBFS','addRunDependency','removeRunDependency','ccall','UTF8ToString']
+  -sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_marchlands_late_file_arrived','_marchlands_probe']
   --js-library=${CMAKE_CURRENT_LIST_DIR}/library_marchlands.js)
 # The desktop opens SDL_mixer at the first sound; the page has it linked in.
 target_link_libraries(marchlands PRIVATE PkgConfig::SDL2_MIXER PkgConfig::SDL2)

@@ -36,3 +36,9 @@ add_test(NAME web.native-parity
     --gtest_filter=AIBattleTest.SeededBattleMatchesTheGoldenHash:AIBattleTest.SameSeedSameBattle:FloatText*:MapData*)
 set_tests_properties(web.native-parity PROPERTIES LABELS web TIMEOUT 900
   ENVIRONMENT "MARCHLANDS_RESOURCES=${CMAKE_SOURCE_DIR}/Resources;SDL_AUDIODRIVER=dummy")
+
+# The page in headless chromium (the npm packages come with `scripts/setup web`); the menu is
+# compared with the desktop build's screenshot when that build is there (build/default).
+add_test(NAME web.browser COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/)
+set_tests_properties(web.browser PROPERTIES LABELS web TIMEOUT 1200
+  ENVIRONMENT "MARCHLANDS_WEB_BUILD=${CMAKE_BINARY_DIR};MARCHLANDS_NATIVE_BUILD=${CMAKE_SOURCE_DIR}/build/default")

@@ -7,7 +7,8 @@ mergeInto(LibraryManager.library, {
     return Module.marchlands;
   },
 
-  marchlands_first_frame__deps: ['$marchlandsState'],
+  // SDL's audio calls back into the program through dynCall from its page-side code.
+  marchlands_first_frame__deps: ['$marchlandsState', '$dynCall'],
   marchlands_first_frame: function () {
     var m = marchlandsState();
     if (m.onFirstFrame) m.onFirstFrame();

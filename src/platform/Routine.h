@@ -35,9 +35,7 @@ public:
         RoutineWait wait;
         RoutineId id = 0;
         bool failed = false;
-        Routine get_return_object() {
-            return Routine(coroutine_handle<promise_type>::from_promise(*this));
-        }
+        Routine get_return_object() { return Routine(coroutine_handle<promise_type>::from_promise(*this)); }
         suspend_always initial_suspend() noexcept { return {}; }
         suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

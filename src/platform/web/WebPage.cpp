@@ -75,8 +75,8 @@ constexpr const char* kCjkFile = "/fonts/NotoSansCJK-Regular.ttc";
 const FontFamily kFamilies[] = {
     {"Noto Sans", "en", "/fonts/NotoSans-Regular.ttf", "/fonts/NotoSans-Bold.ttf", 0},
     {"Noto Sans Arabic", "ar", "/fonts/NotoSansArabic-Regular.ttf", "/fonts/NotoSansArabic-Bold.ttf", 0},
-    {"Noto Sans Devanagari", "hi", "/fonts/NotoSansDevanagari-Regular.ttf", "/fonts/NotoSansDevanagari-Bold.ttf",
-     0},
+    {"Noto Sans Devanagari", "hi", "/fonts/NotoSansDevanagari-Regular.ttf",
+     "/fonts/NotoSansDevanagari-Bold.ttf", 0},
     {"Noto Sans CJK JP", "ja", kCjkFile, nullptr, 0},
     {"Noto Sans CJK KR", "ko", kCjkFile, nullptr, 1},
     {"Noto Sans CJK SC", "zh-cn", kCjkFile, nullptr, 2},
