@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the C libraries the browser build links (SDL2, SDL2_ttf with HarfBuzz, FreeType,
-# HarfBuzz, SDL2_mixer for WAV, libpng, zlib) from Debian's source packages with emscripten, as
+# HarfBuzz, SDL2_mixer for WAV, libpng, zlib, and for text FriBidi, libunibreak and utf8proc)
+# from Debian's source packages with emscripten, as
 # static libraries, into a cache outside the clone keyed by the compiler and these versions:
 #   ${XDG_CACHE_HOME:-~/.cache}/marchlands-web/<key>/{include,lib}
 # A second run, or a fresh clone on the same machine, finds the finished cache and does nothing.
@@ -17,6 +18,9 @@ sources=(
   "libsdl2 2.26.5"
   "libsdl2-ttf 2.20.1"
   "libsdl2-mixer 2.6.2"
+  "fribidi 1.0.8"
+  "libunibreak 1.1"
+  "utf8proc 2.8.0"
 )
 
 export NODE_PATH=/usr/share/nodejs
@@ -133,6 +137,27 @@ build_mixer() {
     -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 }
 
+# An autotools package built as a static library; its configure knows no emscripten host, so
+# it is told a plain 32-bit one (the compiler is emcc all the same).
+autotools() {  # autotools <source dir> <make folder> <configure args...>
+  local src="$1" dir="$2"
+  shift 2
+  (cd "$src" && emconfigure ./configure --host=i686-pc-linux-gnu --prefix="$prefix" --disable-shared \
+    --enable-static "$@" >>"$log" 2>&1 && emmake make -C "$dir" -j "$jobs" install >>"$log" 2>&1)
+}
+
+build_fribidi() {
+  autotools "$work/fribidi" lib --disable-docs
+}
+
+build_unibreak() {
+  autotools "$work/libunibreak" .
+}
+
+build_utf8proc() {
+  cm "$work/utf8proc" "$work/utf8proc-build" -DUTF8PROC_ENABLE_TESTING=OFF
+}
+
 step() {
   echo "web libraries: $1" >&2
   "build_$1" || { echo "web libraries: $1 failed; the end of $log:" >&2; tail -30 "$log" >&2; exit 1; }
@@ -140,7 +165,7 @@ step() {
 
 echo "web libraries: fetching sources" >&2
 fetch_sources
-for lib in zlib png freetype harfbuzz sdl ttf mixer; do step "$lib"; done
+for lib in zlib png freetype harfbuzz sdl ttf mixer fribidi unibreak utf8proc; do step "$lib"; done
 printf '%s\n' "${sources[@]}" >"$prefix/.complete"
 rm -rf "$work"
 echo "$prefix"

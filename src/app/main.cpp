@@ -30,10 +30,17 @@
 namespace {
 
 // Exit codes: 0 the game ran (or the screenshot was saved, or --help/--version), 1 the window,
-// renderer or screenshot failed, 2 the command line was not understood.
+// renderer or screenshot failed, 2 the command line was not understood or the game's data
+// folder is missing or incomplete.
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitDamagedInstall = 2;
+
+// What every installation holds; without one of them the game would start with no maps, no
+// texts or no letters.
+const std::vector<std::string> kRequiredResources = {
+    "Maps/Campaign", "Templates", "Translations/Translations.csv", "Fonts/FallbackSans-Regular.ttf"};
 
 // What the main menu shows of Resources/Images.
 constexpr const char* kMainMenuImages[] = {"Images/Logo", "Images/Coin"};
@@ -64,7 +71,8 @@ void PrintHelp() {
            "MARCHLANDS_LOG=info (information lines of the log, as --verbose).\n"
            "\n"
            "Exit status: 0 success, 1 the window, renderer or screenshot failed,\n"
-           "2 the command line was not understood.\n";
+           "2 the command line was not understood or the game's data folder is missing\n"
+           "or incomplete.\n";
 }
 
 int Usage() {
@@ -162,6 +170,11 @@ int main(int argc, char** argv) {
     // A size on the command line (and every screenshot) wins over the remembered window size.
     DesktopControls::restoreWindowSize = !sizeGiven && screenshot.empty();
     ConfigureGamePlatform();
+    if (auto problem = ml::Resources::Problem(kRequiredResources)) {
+        std::cerr << "marchlands: cannot start: " << *problem << ".\nReinstall the game, or set "
+                  << "MARCHLANDS_RESOURCES to its Resources folder.\n";
+        return kExitDamagedInstall;
+    }
     ReadAhead(category < 0);
     auto backend = ml::SdlBackend::Create(options);
     if (!backend) return kExitFailure;

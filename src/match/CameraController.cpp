@@ -5,6 +5,7 @@
 #include "maps/MapManager.h"
 #include "match/Node.h"
 #include "match/Perks.h"
+#include "match/SendShare.h"
 #include "match/TutorialDragger.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -17,6 +18,7 @@
 #include "playerdata/PrefKeys.h"
 #include "simulation/GameMap.h"
 #include "simulation/MatchContext.h"
+#include "simulation/MovingPopulation.h"
 #include "simulation/Tile.h"
 
 using ml::Vector2;
@@ -218,7 +220,9 @@ void CameraController::TileCommands(Node* node, Vector2 pointer) {
             Tile* target = highlightedTile.Get();
             if (target && !ml::Input::PointerCancelled() && sel->IsAdjacentTo(target) &&
                 sel->currentPopulation >= 1) {
-                sel->SendPopulation(target, 1.f);
+                const float share = SendShare::Proportion();
+                if (MovingPopulation* unit = sel->SendPopulation(target, share); unit && node)
+                    node->OnPlayerSent(*sel, *target, unit->GetIntegerPopulation(), share);
                 RemoveTutorialHand();
             }
             DeselectTile(sel);

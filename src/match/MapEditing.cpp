@@ -1,5 +1,6 @@
 #include "match/MapEditing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -48,6 +49,27 @@ void MapEditing::Start() {
 void MapEditing::Update() {
     if (stroking_ && !ml::Input::GetMouseButton(0)) EndStroke();
     ShortcutKeys();
+    AutosaveIfDue();
+}
+
+// ---------------------------------------------------------------- autosave
+
+void MapEditing::MarkUnsaved() {
+    lastChange_ = ml::Time::unscaledTime;
+    if (!unsaved_) firstUnsaved_ = lastChange_;
+    unsaved_ = true;
+}
+
+// A closed window or a SIGTERM ends the run after this frame, so it saves at once.
+void MapEditing::AutosaveIfDue() {
+    if (!unsaved_) return;
+    const float now = ml::Time::unscaledTime;
+    ml::Engine& engine = ml::Engine::Get();
+    const bool quitting = engine.QuitPending() || engine.GetBackend().QuitRequested();
+    const bool idle = !stroking_ && now - lastChange_ >= kAutosaveIdleSeconds;
+    if (!quitting && !idle && now - firstUnsaved_ < kAutosaveLatestSeconds) return;
+    Node* node = Node::instance.Get();
+    if (node && node->SaveEditedMap()) unsaved_ = false;
 }
 
 // ---------------------------------------------------------------- tools
@@ -117,38 +139,56 @@ void MapEditing::PaintAt(ml::Vector2 screen) {
         EndStroke();
         stroking_ = true;
     }
-    if (!stroking_ || ml::EventSystem::PressedObject() || ml::EventSystem::IsPointerOverUI()) return;
-    Tile* tile = CameraController::TileAtScreenPoint(screen);
-    if (!tile) return;
-    const int v = CurrentTool();
+    if (!stroking_ || ml::EventSystem::PressedObject() || ml::EventSystem::IsPointerOverUI()) {
+        lastPaintFrame_.reset();
+        return;
+    }
+    // The path continues only from the previous frame's point: a stroke that left the map for
+    // the panel starts again where it comes back.
+    const bool continues = !press && lastPaintFrame_ && *lastPaintFrame_ + 1 == ml::Time::frameCount;
+    const ml::Vector2 from = continues ? lastPaint_ : screen;
+    lastPaint_ = screen;
+    lastPaintFrame_ = ml::Time::frameCount;
+    const std::function<void(Tile&)> paint = PaintOperation();
+    if (!paint) return;
+    for (Tile* tile : TilesAlong(from, screen)) Edit(*tile, paint, stroke_);
+}
+
+// What painting one tile does with the current tool and its option; empty when nothing.
+std::function<void(Tile&)> MapEditing::PaintOperation() const {
     const ml::Dropdown* option = editorDropdown2.Get();
     const int choice = option ? option->GetValue() : 0;
-    switch (v) {
+    switch (CurrentTool()) {
         case kEnableTool:
-            Edit(
-                *tile, [choice](Tile& t) { t.SetIsEnabled(choice == 0); }, stroke_);
-            break;
+            return [choice](Tile& t) { t.SetIsEnabled(choice == 0); };
         case kTeamTool:
             if (auto team = TeamFromNumber(choice); team && *team != Team::Spectator)
-                Edit(
-                    *tile, [team](Tile& t) { t.SetTeam(*team, false); }, stroke_);
-            break;
+                return [team](Tile& t) { t.SetTeam(*team, false); };
+            return {};
         case kPopulationTool:
         case kMaxPopulationTool: {
             const ml::InputField* in = editorPopulationInput.Get();
             std::optional<int32_t> n = in ? ParsePopulation(in->GetText()) : std::nullopt;
-            if (!n) return;
-            if (v == kPopulationTool)
-                Edit(
-                    *tile, [n](Tile& t) { t.SetPopulation(*n); }, stroke_);
-            else
-                Edit(
-                    *tile, [n](Tile& t) { t.SetMaxPopulation(*n); }, stroke_);
-            break;
+            if (!n) return {};
+            if (CurrentTool() == kPopulationTool) return [n](Tile& t) { t.SetPopulation(*n); };
+            return [n](Tile& t) { t.SetMaxPopulation(*n); };
         }
         default:
-            break;
+            return {};
     }
+}
+
+// The tiles under a screen segment, each once, in the order the segment meets them.
+std::vector<Tile*> MapEditing::TilesAlong(ml::Vector2 from, ml::Vector2 to) const {
+    const float length = ml::Vector2::Distance(from, to);
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / kStrokeSampleStep)));
+    std::vector<Tile*> out;
+    for (int i = 0; i <= steps; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(steps);
+        Tile* t = CameraController::TileAtScreenPoint(from + (to - from) * f);
+        if (t && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- bulk set
@@ -199,6 +239,7 @@ void MapEditing::OnEditorUIChanged() {
     Node* node = Node::instance.Get();
     GameMap* map = node ? node->map.Get() : nullptr;
     if (!map) return;
+    MarkUnsaved();
     if (ml::InputField* in = editorDescriptionInput.Get()) map->mapDescription = in->GetText();
     if (ml::InputField* in = editorMapNameInput.Get())
         map->mapName = in->GetText().empty() ? Tools::TranslateText("Untitled") : in->GetText();
@@ -262,6 +303,7 @@ void MapEditing::Edit(Tile& tile, const std::function<void(Tile&)>& edit, Step& 
     edit(tile);
     const TileValues after = ValuesOf(tile);
     if (before == after) return;
+    MarkUnsaved();
     ml::Handle<Tile> h(&tile);
     for (Change& c : step)
         if (c.tile == h) {
@@ -293,6 +335,7 @@ bool MapEditing::Undo() {
     undo_.pop_back();
     for (auto it = step.rbegin(); it != step.rend(); ++it)
         if (Tile* t = it->tile.Get()) Apply(*t, it->before);
+    MarkUnsaved();
     redo_.push_back(std::move(step));
     RefreshHistoryButtons();
     return true;
@@ -305,6 +348,7 @@ bool MapEditing::Redo() {
     redo_.pop_back();
     for (Change& c : step)
         if (Tile* t = c.tile.Get()) Apply(*t, c.after);
+    MarkUnsaved();
     undo_.push_back(std::move(step));
     RefreshHistoryButtons();
     return true;

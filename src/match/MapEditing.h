@@ -42,6 +42,13 @@ public:
     };
     static constexpr float kConfirmSeconds = 2;   // the bulk set's confirmation stays open this long
     static constexpr size_t kHistorySteps = 200;  // undo steps kept; older ones are forgotten
+    // The edited map is written to the save file this long after the last change once the
+    // pointer is up, and at the latest this long after the first unsaved change of a long stroke:
+    // a crash loses at most a few seconds of work.
+    static constexpr float kAutosaveIdleSeconds = 1;
+    static constexpr float kAutosaveLatestSeconds = 4;
+    // Screen pixels between the points a fast stroke is sampled at, below the smallest tile.
+    static constexpr float kStrokeSampleStep = 2;
 
     static inline ml::Handle<MapEditing> instance;
 
@@ -82,8 +89,12 @@ public:
     void SetAllPopulationToMax(ml::Handle<ml::Label> label);
     // Puts a document's settings into the settings controls without running their handlers.
     void ShowDocumentSettings(const MapData& data);
-    // Paints the tile under a screen point with the current tool (the pointer is held off the UI).
+    // Paints with the current tool every tile under the pointer's path since the previous frame
+    // of the stroke (only the point itself on the stroke's first frame); runs each frame the
+    // pointer is held off the UI.
     void PaintAt(ml::Vector2 screen);
+    // Whether changes wait to be written to the save file.
+    bool HasUnsavedChanges() const { return unsaved_; }
 
     // Whole strokes and bulk sets; false when there is nothing to undo or redo.
     bool Undo();
@@ -121,11 +132,20 @@ private:
     void Commit(Step step);
     void EndStroke();
     void ShortcutKeys();
+    void MarkUnsaved();
+    void AutosaveIfDue();
+    std::vector<Tile*> TilesAlong(ml::Vector2 from, ml::Vector2 to) const;
+    std::function<void(Tile&)> PaintOperation() const;
     void RefreshHistoryButtons();
     ml::Routine ConvertPopToMax(ml::Handle<ml::Label> label, int generation);
 
     Step stroke_;
     bool stroking_ = false;
+    ml::Vector2 lastPaint_{0, 0};
+    std::optional<uint64_t> lastPaintFrame_;
+    bool unsaved_ = false;
+    float firstUnsaved_ = 0;  // unscaled time of the oldest unsaved change
+    float lastChange_ = 0;
     int confirmGeneration_ = 0;
     std::deque<Step> undo_;
     std::deque<Step> redo_;

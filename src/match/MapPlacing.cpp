@@ -105,7 +105,10 @@ bool ApplyTileRecords(GameMap& map, const MapData& data) {
         const TileInfo& r = *it->second;
         tile->SetPopulation(r.p);
         tile->SetMaxPopulation(r.mp);
-        tile->SetTeam(TeamFromNumber(r.t).value_or(Team::Neutral), true);
+        // The spectator team watches; it owns no land, so a tile given to it is neutral.
+        Team team = TeamFromNumber(r.t).value_or(Team::Neutral);
+        if (team == Team::Spectator) team = Team::Neutral;
+        tile->SetTeam(team, true);
         tile->SetIsEnabled(r.e);
     }
     return true;

@@ -5,6 +5,7 @@
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
 #include "match/CameraController.h"
+#include "match/LearningHints.h"
 #include "match/MapPlacing.h"
 #include "match/MatchRewards.h"
 #include "match/Shop1.h"
@@ -36,10 +37,12 @@ void Node::Awake() {
     SetTimeScaleBySpeed();
 }
 
-// The in-match editor takes over this scene: no retry, perks, speed or strength bar.
+// The in-match editor takes over this scene: no retry (it would drop the edits), perks, speed or
+// strength bar.
 void Node::SetUpEditorScreen() {
     if (auto* r = retryButton.Get())
         if (auto* b = r->GetComponent<ml::Button>()) b->interactable = false;
+    if (auto* b = pauseRetryButton.Get()) b->interactable = false;
     if (auto* e = editModeUI.Get()) e->gameObject()->SetActive(true);
     if (auto* p = perksButton.Get()) ml::Destroy(p);
     if (auto* bar = strengthBar.Get()) ml::Destroy(bar->gameObject());
@@ -138,9 +141,16 @@ void Node::OnTileStateChanged(Tile& tile) {
     auto it = tileSlots_.find(&tile);
     if (it == tileSlots_.end()) return;  // not one of the placed map's tiles
     CountedTile& c = countedTiles_[it->second];
+    if (GameMap* m = map.Get(); m && c.team == m->GetPlayerTeam() && tile.team != c.team)
+        story.OnPlayerLandTaken(&tile, tile.team, ml::Time::time);
     if (c.enabled) --tilesOf_[static_cast<size_t>(c.team)];
     c = {tile.team, tile.isEnabled};
     if (c.enabled) ++tilesOf_[static_cast<size_t>(c.team)];
+}
+
+void Node::OnPlayerSent(const Tile& from, const Tile& target, int sent, float proportion) {
+    story.OnPlayerSent(&from, proportion, ml::Time::time);
+    LearningHints::OnPlayerSent(from, target, sent);
 }
 
 void Node::Start() {
@@ -284,6 +294,18 @@ void Node::Update() {
     if (removedUnits_ > 0) CompactUnits();
     if (MapManager::isEditor) return;
     UpdatePerkSlots();
+    if (!gameOver_ && map && story.WantsSample(ml::Time::time)) SampleStrengths();
+}
+
+// Every team's people on the map, lands and units in transit, for the story of the match.
+void Node::SampleStrengths() {
+    std::array<double, kTeamCount> people{};
+    for (const auto& h : MapTiles())
+        if (const Tile* t = h.Get(); t && t->isEnabled)
+            people[static_cast<size_t>(t->team)] += t->currentPopulation;
+    for (const auto& h : movingPopulations)
+        if (const MovingPopulation* u = h.Get()) people[static_cast<size_t>(u->team)] += u->population;
+    story.Sample(people, ml::Time::time);
 }
 
 void Node::UpdatePerkSlots() {
@@ -341,6 +363,7 @@ ml::Routine Node::DelayedResumeGame() {
 }
 
 void Node::RetryLevel() {
+    if (MapManager::isEditor) return;  // reloading would throw the unsaved edits away
     ml::Time::timeScale = 1;
     LeaveTo(1);
 }
@@ -352,13 +375,24 @@ void Node::LeaveTo(int scene) {
         ml::LoadScene(scene);
 }
 
+bool Node::SaveEditedMap() {
+    if (!MapManager::isEditor || !MapManager::isPlayerMap || !map || MapManager::mapIndex < 0 ||
+        MapManager::mapIndex >= static_cast<int>(MapManager::playerMaps.size()))
+        return false;
+    MapManager::playerMaps[static_cast<size_t>(MapManager::mapIndex)] = MapPlacing::ToJson(*this);
+    MapManager::SaveMaps();
+    return true;
+}
+
 void Node::ExitToMenu() {
-    if (MapManager::isEditor && MapManager::isPlayerMap && MapManager::mapIndex >= 0 &&
-        MapManager::mapIndex < static_cast<int>(MapManager::playerMaps.size())) {
-        MapManager::playerMaps[static_cast<size_t>(MapManager::mapIndex)] = MapPlacing::ToJson(*this);
-        MapManager::SaveMaps();
-    }
     ml::Time::timeScale = 1;
+    if (MapManager::isEditor) {
+        // Back to the editor screen, where the player came from; a map author's exits are no
+        // moment for an advertisement, so the advertising gate is not asked.
+        SaveEditedMap();
+        ml::LoadScene(kEditorScreenScene);
+        return;
+    }
     LeaveTo(0);
 }
 
@@ -438,6 +472,7 @@ void Node::CheckGameOver(bool init) {
     gameOver_ = true;
     if (!playerPresent) {
         EndMatch(Tools::TranslateText("Game Over"), Tools::TranslateText("Retry"), false);
+        if (exits.showLossReason) exits.showLossReason(story.LossReason(player, ml::Time::time));
         ml::Log::Info("You lost");
         return;
     }

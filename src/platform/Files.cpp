@@ -344,8 +344,11 @@ Files::LockStatus Files::Lock(const std::string& lockFile, std::unique_ptr<Folde
     out.reset();
     int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        WarnErrno("cannot create lock file", lockFile, errno);
-        return LockStatus::Unavailable;
+        const int error = errno;
+        struct stat st {};
+        const bool present = ::lstat(lockFile.c_str(), &st) == 0;
+        WarnErrno(present ? "cannot open lock file" : "cannot create lock file", lockFile, error);
+        return present ? LockStatus::Unusable : LockStatus::Unavailable;
     }
     // flock belongs to the open file, so a second open of the same file (in this process or
     // another) is refused, and the kernel drops the lock when the process dies.
@@ -362,7 +365,7 @@ Files::LockStatus Files::Lock(const std::string& lockFile, std::unique_ptr<Folde
         ::close(fd);
         if (error == EWOULDBLOCK) return LockStatus::Busy;
         WarnErrno("cannot lock", lockFile, error);
-        return LockStatus::Unavailable;
+        return LockStatus::Unusable;
     }
     // The holder's process id, for a person looking at the folder.
     const std::string pid = std::to_string(::getpid()) + "\n";

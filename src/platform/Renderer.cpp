@@ -1710,15 +1710,8 @@ void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const
     float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
     float boxW = r.width * kx, boxH = r.height * ky;
-    float maxWidth = label->wrap ? boxW : 0;
-    const TextLayout* layout = &Text::Layout(label->text, px, label->bold, maxWidth);
-    if (label->shrinkToFit) {
-        int minPx = std::max(1, px / 2);
-        while (px > minPx && (layout->width > boxW + 0.5f || layout->height > boxH + 0.5f)) {
-            px = std::max(minPx, int(float(px) * 0.9f));
-            layout = &Text::Layout(label->text, px, label->bold, maxWidth);
-        }
-    }
+    const bool inWorld = rt->GetCanvas() && rt->GetCanvas()->IsWorldSpace();
+    const TextLayout* layout = &Text::Fit(label->text, label->FitAt(px, boxW, boxH, inWorld));
     Flush();  // text is copied straight to the target: earlier triangles go first
     int col = int(label->alignment) % 3, row = int(label->alignment) / 3;  // upper, middle, lower
     float y = row == 0 ? top : row == 1 ? (top + bottom) / 2 + layout->height / 2 : bottom + layout->height;
@@ -1731,7 +1724,7 @@ void SceneRenderer::DrawLabel(const Label* label, const RectTransform* rt, const
             SDL_Texture* tex =
                 Text::RunTexture(renderer_, run, layout->pixelSize, layout->bold, w, h, fromTop);
             if (!tex) continue;
-            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+            if (!run.colour) SDL_SetTextureColorMod(tex, c.r, c.g, c.b);  // emoji keep their colours
             SDL_SetTextureAlphaMod(tex, c.a);
             SDL_FRect dst{std::round(x0 + run.x), std::round(float(Screen::height) - baseline - fromTop),
                           float(w), float(h)};

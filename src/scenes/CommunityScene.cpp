@@ -4,6 +4,7 @@
 
 #include "community/CommunityMapsManager.h"
 #include "match/SafeArea.h"
+#include "menus/LockedHint.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
@@ -45,7 +46,8 @@ void BuildSearch(Transform* root, CommunityMapsManager& screen, Handle<Community
     ui::Place(author, {0.5f, 1}, {-530, -270});
     InputField* map = ui::CreateInputField(root, Tools::TranslateText("Map Name"), {420, 90});
     ui::Place(map, {0.5f, 1}, {-90, -270});
-    Toggle* censor = ui::CreateToggle(root, Tools::TranslateText("Unfiltered"), false, {300, 90});
+    // The word filter is the server's, on searches only; the lists are the same either way.
+    Toggle* censor = ui::CreateToggle(root, Tools::TranslateText("Unfiltered search"), false, {300, 90});
     ui::Place(censor, {0.5f, 1}, {290, -270});
     Button* search = ui::CreateButton(root, Tools::TranslateText("Search"), {240, 90});
     ui::Place(search, {0.5f, 1}, {590, -270});
@@ -65,11 +67,15 @@ void BuildRows(Transform* root, CommunityMapsManager& screen) {
         // The button's own caption is not used: the two labels below are the row's children 0 and 1.
         if (Label* caption = row->gameObject()->GetComponentInChildren<Label>(true))
             ml::Destroy(caption->gameObject());
-        Label* name = ui::CreateLabel(row->transform(), "", {900, 88}, 30, TextAnchor::MiddleLeft);
+        // One line for each field: the browser cuts them to these widths.
+        Label* name = ui::CreateLabel(row->transform(), "", {880, 88}, 30, TextAnchor::MiddleLeft);
         ui::Place(name, {0, 0.5f}, {30, 0});
         name->raycastTarget = false;
+        name->wrap = false;
         Label* score = ui::CreateLabel(row->transform(), "", {300, 88}, 28, TextAnchor::MiddleRight,
                                        ui::Theme::Current().textMuted);
+        score->wrap = false;
+        score->shrinkToFit = true;
         ui::Place(score, {1, 0.5f}, {-30, 0});
         score->raycastTarget = false;
         auto* entry = row->gameObject()->AddComponent<MapEntry>();
@@ -84,6 +90,8 @@ void BuildRows(Transform* root, CommunityMapsManager& screen) {
 
 void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<CommunityMapsManager> h) {
     Button* previous = ui::CreateButton(root, "<", {120, 96}, ui::ButtonStyle::Secondary);
+    screen.previousButton = previous;
+    LockedHint::Attach(previous, TR("You are on the first page."));
     ui::Place(previous, {0.5f, 0}, {-160, 40});
     previous->onClick.AddListener([h] {
         if (h) h->PreviousPage();
@@ -92,6 +100,8 @@ void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<Community
     page->bold = true;
     ui::Place(page, {0.5f, 0}, {0, 40});
     Button* next = ui::CreateButton(root, ">", {120, 96}, ui::ButtonStyle::Secondary);
+    screen.nextButton = next;
+    LockedHint::Attach(next, TR("There are no more maps."));
     ui::Place(next, {0.5f, 0}, {160, 40});
     next->onClick.AddListener([h] {
         if (h) h->NextPage();
@@ -102,6 +112,22 @@ void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<Community
     ui::Place(loading, {0.5f, 0}, {280, 58});
     loading->gameObject()->SetActive(false);
     screen.loadingIndicator = loading->gameObject();
+}
+
+// What the last request came to, where the rows would be, with Retry after a failure.
+void BuildStatus(Transform* root, CommunityMapsManager& screen, Handle<CommunityMapsManager> h) {
+    Label* status = ui::CreateLabel(root, "", {1100, 80}, 40);
+    status->shrinkToFit = true;
+    ui::Place(status, {0.5f, 1}, {0, -520});
+    status->gameObject()->SetActive(false);
+    screen.statusText = status;
+    Button* retry = ui::CreateButton(root, Tools::TranslateText("Retry"), {300, 96});
+    ui::Place(retry, {0.5f, 1}, {0, -630});
+    retry->onClick.AddListener([h] {
+        if (h) h->Retry();
+    });
+    retry->gameObject()->SetActive(false);
+    screen.retryButton = retry;
 }
 
 }  // namespace
@@ -125,6 +151,7 @@ void BuildCommunityScene() {
     BuildSearch(root, *screen, h);
     BuildRows(root, *screen);
     BuildPaging(root, *screen, h);
+    BuildStatus(root, *screen, h);
 
     for (Button* b : canvas->gameObject()->GetComponentsInChildren<Button>(true)) kit::AddFeedback(b);
     canvas->gameObject()->SetActive(true);

@@ -57,11 +57,16 @@ void BuildLevelSelectScene() {
     screen->categoryDropdown = category;
     screen->levelSelectDropdown = level;
 
-    Label* place = ui::CreateLabel(c, "", {1100, 130}, 80);
+    Label* place = ui::CreateLabel(c, "", {1100, 110}, 76);
     place->bold = true;
     place->shrinkToFit = true;
-    ui::Place(place, {0.5f, 1}, {0, -200});
+    ui::Place(place, {0.5f, 1}, {0, -180});
     screen->mapNameText = place;
+    Label* about =
+        ui::CreateLabel(c, "", {1100, 64}, 34, TextAnchor::MiddleCenter, ui::Theme::Current().textMuted);
+    about->shrinkToFit = true;
+    ui::Place(about, {0.5f, 1}, {0, -270});
+    screen->mapDescriptionText = about;
 
     // Child 0 of "Player" is the colour swatch (shown when the player commands a team), child 1
     // the line saying the level is only watched.

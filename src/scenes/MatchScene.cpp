@@ -6,11 +6,13 @@
 #include "match/ButtonDimmer.h"
 #include "match/CameraController.h"
 #include "match/CameraZoom.h"
+#include "match/LearningHints.h"
 #include "match/MapEditing.h"
 #include "match/MatchHints.h"
 #include "match/Node.h"
 #include "match/PopulationBoxes.h"
 #include "match/SafeArea.h"
+#include "match/SendShare.h"
 #include "match/StrengthBar.h"
 #include "match/UISound.h"
 #include "menus/MatchNavigation.h"
@@ -153,7 +155,7 @@ Image* HintPlate(Transform* parent, const std::string& name, Vector2 size, Label
     return plate;
 }
 
-void BuildHints(Transform* hud) {
+void BuildHints(Transform* hud, std::vector<Handle<RectTransform>>& uiRects) {
     GameObject* tutorial = GameObject::Create("TutorialHint", hud);
     tutorial->AddComponent<RectTransform>()->Stretch();
     auto* hint = tutorial->AddComponent<TutorialHint>();
@@ -169,6 +171,30 @@ void BuildHints(Transform* hud) {
     hint->hintText = line;
     hint->maxText = maxLine;
 
+    // The first levels' hints sit where the tutorial's did; a tap on the plate closes one.
+    GameObject* learning = GameObject::Create("LearningHints", hud);
+    learning->AddComponent<RectTransform>()->Stretch();
+    auto* hints = learning->AddComponent<LearningHints>();
+    Label *hintLine = nullptr, *unused = nullptr;
+    Image* hintPlate = HintPlate(&learning->transform(), "Plate", {640, 150}, hintLine, unused, 32, 24);
+    ml::Destroy(unused->gameObject());
+    hintLine->wrap = true;
+    ui::Place(hintLine, {0.5f, 0.5f}, {0, 0});
+    hintLine->GetComponent<RectTransform>()->sizeDelta = {600, 126};
+    hintPlate->raycastTarget = true;
+    ui::Place(hintPlate, {0, 0}, {24, 86});
+    hintPlate->gameObject()->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    auto* close = hintPlate->gameObject()->AddComponent<Button>();
+    close->targetGraphic = hintPlate;
+    Handle<LearningHints> hh(hints);
+    close->onClick.AddListener([hh] {
+        if (hh) hh->Dismiss();
+    });
+    hintPlate->gameObject()->SetActive(false);
+    hints->plate = hintPlate->gameObject();
+    hints->hintText = hintLine;
+    uiRects.push_back(ui::RectOf(hintPlate));
+
     GameObject* perks = GameObject::Create("PerkTooltip", hud);
     perks->AddComponent<RectTransform>()->Stretch();
     auto* tip = perks->AddComponent<PerkTooltip>();
@@ -179,6 +205,30 @@ void BuildHints(Transform* hud) {
     tip->plate = tipPlate->gameObject();
     tip->nameText = name;
     tip->descriptionText = description;
+}
+
+// The share of a tile a drag sends: a thumb-sized button at the right edge, midway up, where a
+// phone's thumb rests; each press steps to the next share, and the keys 1 to 4 choose one.
+void BuildSendShare(Transform* hud, std::vector<Handle<RectTransform>>& uiRects) {
+    Button* b = ui::CreateButton(hud, "", {136, 104}, ui::ButtonStyle::Secondary);
+    b->gameObject()->name = "SendShareButton";
+    ui::Place(b, {1, 0.5f}, {-24, 40});
+    Label* share = b->gameObject()->GetComponentInChildren<Label>(true);
+    share->text = "100%";
+    share->bold = true;
+    share->fontSize = 32;
+    share->wrap = false;
+    share->shrinkToFit = true;
+    share->raycastTarget = false;
+    Label* caption = ui::CreateLabel(b->transform(), Tools::TranslateText("Send"), {150, 40}, 28);
+    caption->bold = true;
+    caption->shrinkToFit = true;
+    caption->raycastTarget = false;
+    ui::Place(caption, {0.5f, 0}, {0, -44});
+    auto* control = b->gameObject()->AddComponent<SendShareControl>();
+    control->shareText = share;
+    b->onClick.AddListener([] { SendShare::Next(); });
+    uiRects.push_back(ui::RectOf(b));
 }
 
 // Like, dislike and report, under the menu and retry buttons; the match keeps them only on maps
@@ -234,6 +284,7 @@ void BuildPausePanel(Transform* canvas, Node& node) {
         b->onClick.AddListener([h, action] {
             if (h) action(*h);
         });
+        if (std::string(e.text) == "Retry") node.pauseRetryButton = b;
         y -= 120;
     }
     node.pauseUI = rt;
@@ -419,12 +470,13 @@ void BuildMatchScene() {
     speedLabel->transform()->SetSiblingIndex(0);
     ui::Place(speedLabel, {0.5f, 0}, {0, -44});
     BuildRatingButtons(hudT, *node, uiRects);
+    BuildSendShare(hudT, uiRects);
     node->retryButton = ui::RectOf(retry);
     node->pauseButton = ui::RectOf(pause);
     node->changeSpeedButton = ui::RectOf(speed);
 
     BuildPerks(hudT, *node, uiRects);
-    BuildHints(hudT);
+    BuildHints(hudT, uiRects);
 
     Scrollbar* scroller = ui::CreateScrollbar(hudT, SlideDirection::LeftToRight, {0, 30});
     RectTransform* srt = ui::RectOf(scroller);

@@ -133,8 +133,15 @@ GameObject* BuildGameOverPopup() {
     coinText->alignment = TextAnchor::MiddleLeft;
     coinText->raycastTarget = false;
     coins->SetActive(false);
+    // What turned a lost match, in the same place: a win shows its coins there instead.
+    GameObject* reason = Child("Reason", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10}, {660, 70});
+    Label* reasonText = AddLabel(reason, 34, false, {0.85f, 0.88f, 0.94f, 1});
+    reasonText->wrap = true;
+    reasonText->shrinkToFit = true;
+    reasonText->raycastTarget = false;
+    reason->SetActive(false);
     auto* popup = root->AddComponent<GameOverPopup>();
-    popup->texts = {title->GetComponent<Label>(), cap, coinText};
+    popup->texts = {title->GetComponent<Label>(), cap, coinText, reasonText};
     auto* press = button->AddComponent<Button>();
     press->targetGraphic = bimg;
     // The handle in the listener is remapped to the copy's popup when the template is cloned.
@@ -191,15 +198,20 @@ Button* PopupButton(GameObject* panel, const std::string& name, const std::strin
     return press;
 }
 
-// A coin and a number side by side, centred on `at` of the panel.
+// A coin and a number side by side about `at` of the panel, a quarter of the text's size apart.
 Label* CoinLine(GameObject* panel, Vector2 at, float fontSize) {
-    GameObject* coin = Child("Coin", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {at.x - 150, at.y},
-                             {fontSize * 1.4f, fontSize * 1.4f});
+    constexpr float kNumberStart = -40;  // the number's left edge from `at`
+    constexpr float kNumberWidth = 300;
+    const float coinSize = fontSize * 1.4f;
+    const float gap = fontSize * 0.25f;
+    GameObject* coin = Child("Coin", panel, {0.5f, 0.5f}, {0.5f, 0.5f},
+                             {at.x + kNumberStart - gap - coinSize / 2, at.y}, {coinSize, coinSize});
     auto* icon = coin->AddComponent<Image>();
     icon->sprite = "Images/Coin";
     icon->raycastTarget = false;
     GameObject* number =
-        Child("Amount", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {at.x + 40, at.y}, {300, fontSize * 1.5f});
+        Child("Amount", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {at.x + kNumberStart + kNumberWidth / 2, at.y},
+              {kNumberWidth, fontSize * 1.5f});
     Label* l = AddLabel(number, fontSize, true, Color::White());
     l->alignment = TextAnchor::MiddleLeft;
     return l;
@@ -212,9 +224,15 @@ GameObject* BuildAdvertisementPopup() {
     GameObject* title = Child("Title", panel, {0, 1}, {1, 1}, {0, -80}, {-60, 100});
     AddLabel(title, 56, true, Color::White())->text = TR("Watch an ad for coins");
     title->AddComponent<Translator>();
-    Label* range = CoinLine(panel, {0, 20}, 64);
+    Label* range = CoinLine(panel, {0, 30}, 64);
+    // Said when an advertisement was closed before it paid.
+    GameObject* note = Child("Note", panel, {0, 0.5f}, {1, 0.5f}, {0, -60}, {-80, 70});
+    Label* noteLabel = AddLabel(note, 30, false, {1, 0.86f, 0.35f, 1});
+    noteLabel->wrap = true;
+    noteLabel->shrinkToFit = true;
     auto* popup = root->AddComponent<AdvertisementPopup>();
     popup->rewardText = range;
+    popup->noteText = noteLabel;
     popup->texts = {title->GetComponent<Label>(), range};
     Handle<AdvertisementPopup> self(popup);
     Button* watch = PopupButton(panel, "WatchButton", TR("Watch"), {0.5f, 0}, {110, 100}, {380, 110},
@@ -384,10 +402,16 @@ GameObject* BuildUploadPopup() {
     Label* titleLabel = AddLabel(title, 56, true, Color::White());
     titleLabel->gameObject()->AddComponent<Translator>();
     titleLabel->text = "Upload";
+    // The map being sent, on one line under the title.
+    GameObject* name = Child("MapName", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 56});
+    Label* nameLabel = AddLabel(name, 34, false, {0.85f, 0.88f, 0.93f, 1});
+    nameLabel->wrap = false;
     InputField* author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
-    ui::Place(author, {0.5f, 1}, {0, -170});
-    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 230}, {-100, 60});
-    Label* statusLabel = AddLabel(status, 34, false, {0.65f, 0.8f, 1, 1});
+    ui::Place(author, {0.5f, 1}, {0, -225});
+    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 220}, {-100, 90});
+    Label* statusLabel = AddLabel(status, 32, false, {0.65f, 0.8f, 1, 1});
+    statusLabel->wrap = true;
+    statusLabel->shrinkToFit = true;
 
     Button* upload = PopupButton(panel, "UploadButton", TR("Upload"), {0.5f, 0}, {200, 90}, {360, 110},
                                  {0.2f, 0.62f, 0.98f, 1});
@@ -409,6 +433,7 @@ GameObject* BuildUploadPopup() {
 
     auto* popup = root->AddComponent<UploadMapPopup>();
     popup->uploadText = statusLabel;
+    popup->mapNameText = nameLabel;
     popup->uploadButton = upload;
     popup->cancelButton = cancel;
     popup->authorNameInput = author;

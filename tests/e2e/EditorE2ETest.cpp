@@ -75,7 +75,10 @@ protected:
         }
         ReleaseAt(at);
     }
+    // From the main menu, unless the editor screen is open already (leaving the editor returns
+    // there).
     void OpenEditorScreenFromMenu() {
+        if (Screen()) return;
         ml::Button* b = ButtonWithText("Map Editor");
         ASSERT_NE(b, nullptr);
         Click(CentreOf(b));
@@ -209,6 +212,7 @@ TEST_F(EditorE2ETest, BuildEditPlayExchangeAndDeleteAMap) {
     EXPECT_TRUE(Screenshot("e2e-editor-tool-settings.png"));
 
     LeaveEditorToMenu();
+    ASSERT_NE(Screen(), nullptr) << "leaving the editor returns to the editor screen";
     ASSERT_EQ(MapManager::playerMaps.size(), 1u);
     MapData saved = Stored(0);
     EXPECT_EQ(saved.mapName, "My West");

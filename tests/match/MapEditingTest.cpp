@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include "maps/MapData.h"
+#include "platform/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
@@ -257,4 +261,92 @@ TEST_F(MapEditingTest, AHoldThatBeganOnThePanelPaintsNothing) {
     Move(ScreenOf(ca) + ml::Vector2{2, 2});
     Release(ScreenOf(ca));
     EXPECT_EQ(ca->currentPopulation, before);
+}
+
+// A stroke fast enough to cross many counties between two frames paints every one it passed.
+TEST_F(MapEditingTest, AFastStrokePaintsEveryTileOnItsPath) {
+    Edit(R"({"tiles":[],"templateName":"Texas Counties","mapName":"T","playerTeam":"Red"})");
+    Tool(MapEditing::kTeamTool);
+    Panel()->editorDropdown2->SetValue(5);
+    const ml::Vector2 from{ml::Screen::width * 0.05f, ml::Screen::height * 0.45f};
+    const ml::Vector2 to{ml::Screen::width * 0.95f, ml::Screen::height * 0.5f};
+    std::vector<Tile*> crossed;
+    for (float f = 0; f <= 1; f += 0.0005f)
+        if (Tile* t = CameraController::TileAtScreenPoint(from + (to - from) * f);
+            t && std::find(crossed.begin(), crossed.end(), t) == crossed.end())
+            crossed.push_back(t);
+    ASSERT_GE(crossed.size(), 12u) << "the path crosses a dozen counties";
+    Press(from);
+    Move(to);
+    Release(to);
+    for (Tile* t : crossed) EXPECT_EQ(t->team, static_cast<Team>(5)) << t->gameObject()->name;
+    EXPECT_EQ(Panel()->UndoSteps(), 1u) << "one stroke, one step";
+}
+
+// The pause panel's retry would reload the map and drop every unsaved edit.
+TEST_F(MapEditingTest, RetryIsOffInTheEditorAndLeavingReturnsToTheEditorScreen) {
+    Edit(Western());
+    Node& node = *Node::instance;
+    ASSERT_TRUE(node.pauseRetryButton);
+    EXPECT_FALSE(node.pauseRetryButton->interactable);
+    Tool(MapEditing::kPopulationTool);
+    Number("31");
+    Tap(TileNamed("Nevada"));
+    node.RetryLevel();
+    Step(2);
+    ASSERT_EQ(Node::instance.Get(), &node) << "the match was not reloaded";
+    EXPECT_EQ(TileNamed("Nevada")->currentPopulation, 31);
+    EXPECT_EQ(Record(Leave(), "Nevada")->p, 31);
+    EXPECT_EQ(ml::Engine::Get().ActiveSceneIndex(), GameScenes::kMapEditor);
+}
+
+// What a restart would find: the save file as it is on disk now.
+static std::optional<MapData> StoredMap() {
+    PlayerPrefsData disk = MyPlayerPrefs::LoadData();
+    auto it = disk.stringListDict.find("playerMaps");
+    if (it == disk.stringListDict.end() || !it->second || it->second->empty()) return std::nullopt;
+    return MapData::Parse(it->second->front());
+}
+
+TEST_F(MapEditingTest, StrokesReachTheSaveFileWithinSecondsAndSurviveAKill) {
+    Edit(Western());
+    MapManager::SaveMaps();
+    Tool(MapEditing::kPopulationTool);
+    Number("57");
+    Tap(TileNamed("Nevada"));
+    EXPECT_TRUE(Panel()->HasUnsavedChanges());
+    Step(70);  // a little over a second with the pointer up
+    EXPECT_FALSE(Panel()->HasUnsavedChanges());
+    std::optional<MapData> stored = StoredMap();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Record(*stored, "Nevada")->p, 57);
+
+    // A long stroke is saved while it goes on, too.
+    Number("58");
+    Press(ScreenOf(TileNamed("Arizona")));
+    Step(MapEditing::kAutosaveLatestSeconds * 60 + 5);
+    EXPECT_EQ(Record(*StoredMap(), "Arizona")->p, 58);
+    Release(ScreenOf(TileNamed("Arizona")));
+
+    // The game killed outright a couple of seconds after a stroke: the stroke is on disk.
+    EXPECT_EXIT(
+        {
+            Number("59");
+            Tap(TileNamed("Oregon"));
+            Step(120);
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(Record(*StoredMap(), "Oregon")->p, 59);
+}
+
+TEST_F(MapEditingTest, TheQuitEventSavesAtOnce) {
+    Edit(Western());
+    Tool(MapEditing::kPopulationTool);
+    Number("61");
+    Tap(TileNamed("California"));
+    ml::Engine::Get().Quit();
+    Step(1);
+    ASSERT_TRUE(StoredMap());
+    EXPECT_EQ(Record(*StoredMap(), "California")->p, 61);
 }

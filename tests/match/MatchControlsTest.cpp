@@ -249,3 +249,23 @@ TEST_F(PerkDragTest, BombAndCapacityHitAnyTeam) {
     for (auto* root : ml::Engine::Get().SceneRoots()) sparks |= root->GetComponent<Particle2D>() != nullptr;
     EXPECT_TRUE(sparks);
 }
+
+// A used perk is gone from the save file at once, not at the next win: leaving the match or a
+// killed game must not hand it back.
+TEST_F(PerkDragTest, AUsedPerkIsGoneFromTheSaveFileAtOnce) {
+    Play(Western());
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(0), 2);
+    MyPlayerPrefs::SaveData();
+    Ready();
+    Tile* nv = TileNamed("Nevada");
+    Press(Slot(0));
+    Move(ScreenOf(nv));
+    Release(ScreenOf(nv));
+    ASSERT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Perk(0)), 1);
+    EXPECT_EQ(MyPlayerPrefs::LoadData().intDict[PrefKeys::Perk(0)], 1);
+}
+
+TEST_F(NodeControlsTest, ASpectatorTileOwnerIsReadAsNeutral) {
+    Play(Western("Red", 20, R"(,{"e":true,"t":25,"tn":"Utah","p":3,"mp":9})"));
+    EXPECT_EQ(TileNamed("Utah")->team, Team::Neutral);
+}

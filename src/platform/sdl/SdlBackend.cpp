@@ -88,6 +88,18 @@ std::optional<Key> MapKey(SDL_Keycode k, Uint16 mod) {
             return Key::Space;
         case SDLK_F11:
             return Key::F11;
+        case SDLK_1:
+        case SDLK_KP_1:
+            return Key::Digit1;
+        case SDLK_2:
+        case SDLK_KP_2:
+            return Key::Digit2;
+        case SDLK_3:
+        case SDLK_KP_3:
+            return Key::Digit3;
+        case SDLK_4:
+        case SDLK_KP_4:
+            return Key::Digit4;
         default:
             return std::nullopt;
     }
@@ -174,6 +186,11 @@ void SdlBackend::PollEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenSize();
+                // Another program may have copied something while the window was away.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) System::NoteClipboardMayHaveChanged();
+                break;
+            case SDL_CLIPBOARDUPDATE:
+                System::NoteClipboardMayHaveChanged();
                 break;
             case SDL_RENDER_TARGETS_RESET:  // the cached land's texture lost its pixels
                 scene_->InvalidateLand();
