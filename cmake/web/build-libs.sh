@@ -23,10 +23,12 @@ sources=(
   "utf8proc 2.8.0"
 )
 
+# Raised whenever the way the libraries are built changes, so that caches of the old way go.
+recipe=2
+
 export NODE_PATH=/usr/share/nodejs
 emcc_version="$(emcc -dumpversion)"
-script_hash="$(sha256sum "$0" | cut -c1-12)"
-key="emcc-${emcc_version}-$(printf '%s\n' "${sources[@]}" | sha256sum | cut -c1-8)-${script_hash}"
+key="emcc-${emcc_version}-$(printf '%s\n' "${sources[@]}" | sha256sum | cut -c1-8)-r${recipe}"
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/marchlands-web"
 prefix="$cache_root/$key"
 if [ -f "$prefix/.complete" ]; then
@@ -37,7 +39,8 @@ fi
 work="$cache_root/work-$key"
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/include" "$prefix/lib"
-jobs="${MARCHLANDS_WEB_JOBS:-$(nproc)}"
+# The machine is shared: at most four compilers at once.
+jobs="${MARCHLANDS_WEB_JOBS:-$(($(nproc) < 4 ? $(nproc) : 4))}"
 log="$work/build.log"
 echo "web libraries: building into $prefix (log: $log)" >&2
 
