@@ -4,6 +4,8 @@
 # header-only ones (JSON, Boost) come from the machine's own headers, through a folder that holds
 # only them, so no desktop system header can reach the emscripten compile.
 
+# Asked at every configure (it does nothing once the cache is there), so a new version of the
+# libraries' recipe reaches existing build folders; -DMARCHLANDS_WEB_LIBS=DIR names a folder.
 if(NOT MARCHLANDS_WEB_LIBS)
   execute_process(
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/build-libs.sh
@@ -13,10 +15,11 @@ if(NOT MARCHLANDS_WEB_LIBS)
     message(FATAL_ERROR "the web libraries could not be built (cmake/web/build-libs.sh)")
   endif()
   string(STRIP "${web_libs_out}" web_libs_out)
-  string(REGEX REPLACE ".*\n" "" web_libs_out "${web_libs_out}")
-  set(MARCHLANDS_WEB_LIBS "${web_libs_out}" CACHE PATH "Folder of the web build's static libraries")
+  string(REGEX REPLACE ".*\n" "" web_prefix "${web_libs_out}")
+else()
+  set(web_prefix "${MARCHLANDS_WEB_LIBS}")
 endif()
-set(web_prefix "${MARCHLANDS_WEB_LIBS}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/build-libs.sh)
 message(STATUS "web libraries: ${web_prefix}")
 
 set(web_headers "${CMAKE_BINARY_DIR}/header-only")

@@ -171,4 +171,6 @@ fetch_sources
 for lib in zlib png freetype harfbuzz sdl ttf mixer fribidi unibreak utf8proc; do step "$lib"; done
 printf '%s\n' "${sources[@]}" >"$prefix/.complete"
 rm -rf "$work"
+# Libraries of older versions or recipes are not used again.
+find "$cache_root" -mindepth 1 -maxdepth 1 -name 'emcc-*' ! -name "$key" -exec rm -rf {} +
 echo "$prefix"

@@ -1,11 +1,14 @@
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/WebProbe.h"
 #include "match/Node.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -20,6 +23,18 @@
 // and progress, whether this tab may save, and where on the screen a tile or a label is, so that
 // a test can touch it as a player would. Points are screen pixels from the bottom left.
 namespace {
+
+// The work of the last frames (the engine's tick: input, updates, routines, drawing), in ms.
+constexpr size_t kFramesKept = 240;
+std::vector<double> frameTimes;
+size_t nextFrame = 0;
+
+double MedianFrameTime() {
+    if (frameTimes.empty()) return 0;
+    std::vector<double> sorted = frameTimes;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    return sorted[sorted.size() / 2];
+}
 
 nlohmann::json Point(ml::Vector2 p) {
     return nlohmann::json::array({p.x, p.y});
@@ -40,6 +55,15 @@ nlohmann::json Find(const std::string& name) {
 
 }  // namespace
 
+void RecordFrameTime(double milliseconds) {
+    if (frameTimes.size() < kFramesKept) {
+        frameTimes.push_back(milliseconds);
+    } else {
+        frameTimes[nextFrame] = milliseconds;
+        nextFrame = (nextFrame + 1) % kFramesKept;
+    }
+}
+
 // A JSON text the caller frees; `names` is a JSON array of tile names or label texts to find.
 extern "C" EMSCRIPTEN_KEEPALIVE char* marchlands_probe(const char* names) {
     nlohmann::json state = {
@@ -49,6 +73,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* marchlands_probe(const char* names) {
         {"levelsUnlocked0", MyPlayerPrefs::instance ? MyPlayerPrefs::GetInt("levelsUnlocked0") : -1},
         {"readOnly", MyPlayerPrefs::saveStatus.readOnly},
         {"gameOver", Node::instance && Node::instance->gameOver()},
+        {"frameMs", MedianFrameTime()},
+        {"frames", frameTimes.size()},
     };
     nlohmann::json found = nlohmann::json::object();
     const nlohmann::json wanted = nlohmann::json::parse(names ? names : "[]", nullptr, false);

@@ -17,6 +17,7 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 
+#include "app/WebProbe.h"
 #include "platform/Notifications.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -110,7 +111,9 @@ void BrowserFrame(void* arg) {
         ml::Text::Shutdown();
     }
     const double now = engine.GetBackend().Now();
+    const double start = emscripten_get_now();
     engine.Tick(now - loop->last);
+    RecordFrameTime(emscripten_get_now() - start);
     loop->last = now;
     if (!loop->shown) {
         loop->shown = true;

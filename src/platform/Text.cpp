@@ -248,10 +248,19 @@ bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we s
 // Asks fontconfig for the preferred Noto family and checks that the match covers the script;
 // when it does not, any font for the language will do.
 #ifdef __EMSCRIPTEN__
+// The page bundles its fonts (platform/web): families and characters are looked up among them.
+std::optional<Face> BundledFace(const std::optional<web::BundledFont>& font) {
+    if (!font) return std::nullopt;
+    Face face;
+    face.file = font->file;
+    face.index = font->index;
+    face.synthBold = font->synthBold;
+    face.found = true;
+    return face;
+}
+
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
-    auto f = web::FindBundledFont(q.family, q.lang, bold, !withFamily);
-    if (!f) return std::nullopt;
-    return Face{f->file, f->index, f->synthBold, true, nullptr};
+    return BundledFace(web::FindBundledFont(q.family, q.lang, bold, !withFamily));
 }
 #else
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
@@ -568,6 +577,15 @@ const char* const kFallbackFamilies[] = {"Noto Sans Symbols", "Noto Sans Symbols
 // The size fonts are opened at to ask whether they have a character.
 constexpr int kProbePixels = 16;
 
+#ifdef __EMSCRIPTEN__
+std::optional<Face> MatchFamily(const char* family) {
+    return BundledFace(web::FindBundledFont(family, "", false, false));
+}
+
+std::optional<Face> MatchCharacter(char32_t c) {
+    return BundledFace(web::FindFontForCharacter(c));
+}
+#else
 std::optional<Face> FaceOfMatch(FcPattern* match) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return std::nullopt;
@@ -635,6 +653,7 @@ std::optional<Face> MatchCharacter(char32_t c) {
     FcPatternDestroy(match);
     return face;
 }
+#endif
 
 // The slot of a face, added to the list when new.
 int AddFace(Face face, bool bold) {

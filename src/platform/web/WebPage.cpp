@@ -128,6 +128,22 @@ std::optional<BundledFont> FindBundledFont(const std::string& family, const std:
     return std::nullopt;
 }
 
+std::optional<BundledFont> FindFontForCharacter(char32_t c) {
+    auto in = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+    const char* family = "Noto Sans";
+    if (in(0x0600, 0x06FF) || in(0x0750, 0x077F) || in(0x08A0, 0x08FF) || in(0xFB50, 0xFDFF) ||
+        in(0xFE70, 0xFEFF))
+        family = "Noto Sans Arabic";
+    else if (in(0x0900, 0x097F) || in(0xA8E0, 0xA8FF))
+        family = "Noto Sans Devanagari";
+    else if (in(0x1100, 0x11FF) || in(0x2E80, 0x9FFF) || in(0xA960, 0xA97F) || in(0xAC00, 0xD7FF) ||
+             in(0xF900, 0xFAFF) || in(0xFE30, 0xFE4F) || in(0xFF00, 0xFFEF) || in(0x20000, 0x3134F))
+        family = "Noto Sans CJK SC";
+    else if (c > 0x24F && !in(0x0370, 0x052F) && !in(0x1E00, 0x20CF))
+        return std::nullopt;  // beyond Latin, Greek and Cyrillic: not in the bundled fonts
+    return FindBundledFont(family, "", false, false);
+}
+
 bool TakeLateFileArrived() {
     const bool arrived = lateFileArrived;
     lateFileArrived = false;

@@ -45,6 +45,8 @@ struct BundledFont {
 // again with it once it has arrived: TakeLateFileArrived).
 std::optional<BundledFont> FindBundledFont(const std::string& family, const std::string& lang, bool bold,
                                            bool anyFamily);
+// The bundled font for a character, by its script; nothing when none has it.
+std::optional<BundledFont> FindFontForCharacter(char32_t c);
 // True once after a late file has arrived since the last call.
 bool TakeLateFileArrived();
 
