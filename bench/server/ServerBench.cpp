@@ -239,6 +239,8 @@ int main(int argc, char** argv) {
                                      "127.0.0.1",
                                      "--map-port",
                                      "0",
+                                     "--admin-port",
+                                     "0",
                                      "--message-port",
                                      "0",
                                      "--cert",

@@ -65,7 +65,8 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
      nullptr},
     // RecountReports
     {"UPDATE maps SET reports = (SELECT COUNT(*) FROM reports WHERE map_id = $1), moderation = CASE WHEN"
-     " moderation = 0 AND (SELECT COUNT(*) FROM reports WHERE map_id = $1) >= $2 THEN 1 ELSE moderation END"
+     " moderation = 0 AND team_map = 0 AND (SELECT COUNT(*) FROM reports WHERE map_id = $1) >= $2 THEN 1"
+     " ELSE moderation END"
      " WHERE id = $1 RETURNING moderation",
      nullptr},
     // GetMessage
@@ -87,7 +88,9 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
     {"INSERT INTO meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
      nullptr},
     // AllTexts
-    {"SELECT id, map_name, author, description, filtered FROM maps ORDER BY id", nullptr},
+    {"SELECT m.id, m.map_name, m.author, m.description, m.filtered, d.json_data FROM maps m LEFT JOIN"
+     " documents d ON d.map_id = m.id ORDER BY m.id",
+     nullptr},
     // SetFiltered
     {"UPDATE maps SET filtered = $2 WHERE id = $1", nullptr},
     // MapCount
@@ -197,15 +200,23 @@ std::function<std::unique_ptr<Connection>()> ConnectionFactory(const std::string
 }
 
 ConnectionPool::Lease ConnectionPool::Acquire() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
+    for (;;) {
+        std::unique_ptr<Connection> c;
+        {
+            std::lock_guard lock(mutex_);
+            if (idle_.empty()) break;
+            c = std::move(idle_.back());
             idle_.pop_back();
-            return Lease(*this, std::move(c));
         }
+        if (c->StillConnected()) return Lease(*this, std::move(c));
     }
     return Lease(*this, open_());
+}
+
+void ConnectionPool::DropIdle() {
+    std::vector<std::unique_ptr<Connection>> dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(idle_);
 }
 
 void ConnectionPool::Return(std::unique_ptr<Connection> c) {

@@ -60,7 +60,8 @@ public:
     // Maps whose author or name contains `text` (case-folded); `uncensored` skips the word filter.
     std::vector<MapListing> Search(SearchField field, const std::string& text, bool uncensored,
                                    int64_t offset, int64_t count);
-    // The stored document of a listed map; counts a view when asked.
+    // The stored document of a listed map; counts a view when asked (a view that cannot be
+    // stored, say on a full disk, is let go: the player still gets the map).
     std::optional<std::string> Download(int64_t mapId, bool countView);
     // The new map's id, or nothing when the same name and author are taken.
     std::optional<int64_t> Upload(const NewMap& map);
@@ -86,9 +87,22 @@ public:
     bool Delete(int64_t mapId);
     Totals Count();
 
+    // Asks the database a trivial question; throws StoreError when it cannot answer.
+    void Ping();
+    // A consistent copy of an SQLite database in a new file (refused when the file exists).
+    void Backup(const std::string& path);
+
     const WordFilter& Filter() const { return filter_; }
 
 private:
+    // Runs a read on a pooled connection; when the connection turns out to be broken (the
+    // database restarted since it was opened), the idle ones are dropped and the read runs
+    // once more on a new connection.
+    template <typename Work>
+    auto Read(Work&& work);
+    bool IsFiltered(const std::string& name, const std::string& author, const std::string& description,
+                    const std::string& document) const;
+
     ConnectionPool pool_;
     WordFilter filter_;
     int reportThreshold_;

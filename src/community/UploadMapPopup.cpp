@@ -47,8 +47,11 @@ UploadMapPopup* UploadMapPopup::Open(const std::string& document) {
 }
 
 void UploadMapPopup::Start() {
-    if (ml::InputField* a = authorNameInput.Get())
+    if (ml::InputField* a = authorNameInput.Get()) {
         a->SetTextWithoutNotify(MyPlayerPrefs::GetString(PrefKeys::kAuthor));
+        // The template is built once per run; the language may have changed since.
+        if (ml::Label* p = a->placeholder.Get()) p->text = Tools::TranslateText("Author");
+    }
     if (ml::Label* n = mapNameText.Get()) n->text = OneLine(mapName, *n);
     if (ml::Button* b = uploadButton.Get(); b && !CanPay()) b->interactable = false;
 }

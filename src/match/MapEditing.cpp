@@ -128,6 +128,8 @@ std::optional<int32_t> MapEditing::ParsePopulation(const std::string& text) {
     const char* last = first + text.size();
     auto [end, err] = std::from_chars(first, last, n);
     if (err != std::errc{} || end != last || text.empty()) return std::nullopt;
+    // Beyond what a document keeps the next load would change it; below 0 a tile ignores it.
+    if (n < 0 || n > MapData::kMaxPopulation) return std::nullopt;
     return n;
 }
 

@@ -102,7 +102,8 @@ public:
     size_t UndoSteps() const { return undo_.size(); }
     size_t RedoSteps() const { return redo_.size(); }
 
-    // The number the population input holds, if it is a whole decimal number in range.
+    // The number the population input holds, if it is a whole decimal number from 0 to the
+    // largest population a document keeps.
     static std::optional<int32_t> ParsePopulation(const std::string& text);
     // The options of the team tool: every team but Spectator, in order (option i is team i).
     static std::vector<std::string> TeamToolOptions();

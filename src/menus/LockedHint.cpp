@@ -5,6 +5,7 @@
 #include "platform/GameObject.h"
 #include "platform/Time.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScaleToFit.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/Tools.h"
 
@@ -30,6 +31,7 @@ Toast* Toast::Show(const std::string& text) {
     panel->color = {0.08f, 0.1f, 0.14f, 0.92f};
     panel->raycastTarget = false;
     ml::ui::Place(panel, {0.5f, 0}, {0, 120});
+    panel->gameObject()->AddComponent<ml::ScaleToFit>()->SetMargins(16, 16, 16, 16);  // narrow screens
     ml::Label* label = ml::ui::CreateLabel(panel->transform(), text, {1040, 96}, 40);
     label->shrinkToFit = true;
     label->raycastTarget = false;

@@ -47,7 +47,7 @@ ReviewDialog* ReviewDialog::Show(const std::string& url, std::function<void(cons
     ml::Image* shade = ml::ui::CreateImage(t, "Shade", {0, 0}, {0, 0, 0, 0.55f});
     ml::ui::Fill(shade);
     shade->raycastTarget = true;
-    ml::Image* panel = ml::ui::CreatePanel(t, "Panel", {900, 460});
+    ml::Image* panel = ml::ui::CreatePanel(t, "Panel", {900, 500});
     ml::Transform* p = panel->transform();
     ml::Label* title = ml::ui::CreateLabel(p, Tools::TranslateText("Enjoying the game?"), {820, 100}, 60);
     title->bold = true;
@@ -62,7 +62,7 @@ ReviewDialog* ReviewDialog::Show(const std::string& url, std::function<void(cons
     dialog->askText = ask;
     ml::Label* address = ml::ui::CreateLabel(p, url, {820, 60}, 34);
     address->shrinkToFit = true;
-    ml::ui::Place(address, {0.5f, 1}, {0, -250});
+    ml::ui::Place(address, {0.5f, 1}, {0, -240});
     address->gameObject()->SetActive(false);
     dialog->addressText = address;
     ml::Handle<ReviewDialog> self(dialog);

@@ -24,7 +24,11 @@ enum class Key {
     Down,
     Space,
     F11,
-    Digit1,  // the number row's or the keypad's 1 to 4
+    SelectAll,  // Ctrl+A
+    Copy,       // Ctrl+C
+    Paste,      // Ctrl+V
+    Cut,        // Ctrl+X
+    Digit1,     // the number row's or the keypad's 1 to 4
     Digit2,
     Digit3,
     Digit4

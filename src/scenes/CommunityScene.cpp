@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ScaleToFit.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/Tools.h"
@@ -138,20 +139,28 @@ void BuildCommunityScene() {
     auto* screen = canvas->gameObject()->AddComponent<CommunityMapsManager>();
     Handle<CommunityMapsManager> h(screen);
 
-    Button* back = kit::IconButton(root, "BackButton", "Images/Home", {104, 104});
+    // The screen is laid out for a landscape screen of 1080 units; on a narrower or shorter one
+    // it shrinks as a whole, kept at the top.
+    RectTransform* body = ui::CreateRect(root, "Body", {1560, 1080});
+    body->anchorMin = body->anchorMax = {0.5f, 1};
+    body->pivot = {0.5f, 1};
+    body->anchoredPosition = {0, 0};
+    body->gameObject()->AddComponent<ScaleToFit>()->SetMargins(8, 8, 0, 0);
+    Transform* content = body->transform();
+    Button* back = kit::IconButton(content, "BackButton", "Images/Home", {104, 104});
     ui::Place(back, {0, 1}, {24, -24});
     back->onClick.AddListener([h] {
         if (h) h->ToMenu();
     });
-    Label* title = ui::CreateLabel(root, Tools::TranslateText("Community Maps"), {900, 100}, 64);
+    Label* title = ui::CreateLabel(content, Tools::TranslateText("Community Maps"), {900, 100}, 64);
     title->bold = true;
     ui::Place(title, {0.5f, 1}, {0, -24});
 
-    BuildListButtons(root, h);
-    BuildSearch(root, *screen, h);
-    BuildRows(root, *screen);
-    BuildPaging(root, *screen, h);
-    BuildStatus(root, *screen, h);
+    BuildListButtons(content, h);
+    BuildSearch(content, *screen, h);
+    BuildRows(content, *screen);
+    BuildPaging(content, *screen, h);
+    BuildStatus(content, *screen, h);
 
     for (Button* b : canvas->gameObject()->GetComponentsInChildren<Button>(true)) kit::AddFeedback(b);
     canvas->gameObject()->SetActive(true);

@@ -3,6 +3,7 @@
 // pause, speed, retry and exit, the pause panel and the map's scroll bar.
 
 #include "community/MapRating.h"
+#include "maps/MapData.h"
 #include "match/ButtonDimmer.h"
 #include "match/CameraController.h"
 #include "match/CameraZoom.h"
@@ -15,6 +16,7 @@
 #include "match/SendShare.h"
 #include "match/StrengthBar.h"
 #include "match/UISound.h"
+#include "menus/LockedHint.h"
 #include "menus/MatchNavigation.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -252,6 +254,9 @@ void BuildRatingButtons(Transform* hud, Node& node, std::vector<Handle<RectTrans
             if (h) ((*h).*action)();
         });
         node.*(e.field) = b;
+        // Greyed once used: a map is rated and reported once.
+        LockedHint::Attach(b, e.field == &Node::reportButton ? TR("You reported this map already")
+                                                             : TR("You rated this map already"));
         uiRects.push_back(ui::RectOf(b));
         y -= 84;
     }
@@ -321,9 +326,14 @@ void BuildEditPanel(Transform* hud, Node& node) {
     Dropdown* option = ui::CreateDropdown(t, {}, {kInner, 76});
     ui::Place(option, {0.5f, 1}, {0, -108});
     option->maxVisibleItems = 7;
-    InputField* number = ui::CreateInputField(t, Tools::TranslateText("Number"), {kInner, 76});
+    // The placeholder shows the range; typing past it is refused.
+    InputField* number = ui::CreateInputField(
+        t, Tools::Format(Tools::TranslateText("{0} to {1}"), {"0", std::to_string(MapData::kMaxPopulation)}),
+        {kInner, 76});
     ui::Place(number, {0.5f, 1}, {0, -108});
     number->contentType = InputField::ContentType::IntegerNumber;
+    number->minValue = 0;
+    number->maxValue = MapData::kMaxPopulation;
     number->SetTextWithoutNotify("10");
     Button* bulk = ui::CreateButton(t, "", {kInner, 72}, ui::ButtonStyle::Secondary);
     ui::Place(bulk, {0.5f, 1}, {0, -196});
@@ -349,7 +359,10 @@ void BuildEditPanel(Transform* hud, Node& node) {
         if (h) h->Redo();
     });
     for (Button* b : {undo, redo})
-        if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) l->shrinkToFit = true;
+        if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) {
+            l->wrap = false;  // a long word shrinks rather than breaks
+            l->shrinkToFit = true;
+        }
     editing->editorDropdown1 = tool;
     editing->editorDropdown2 = option;
     editing->editorPopulationInput = number;
@@ -393,7 +406,9 @@ void BuildEditPanel(Transform* hud, Node& node) {
         return sl;
     };
     editing->editorMapNameInput = input("Map name");
+    editing->editorMapNameInput->characterLimit = MapData::kMaxNameLength;
     editing->editorDescriptionInput = input("Description");
+    editing->editorDescriptionInput->characterLimit = MapData::kMaxDescriptionLength;
     editing->editorDifficultySlider = slider("Difficulty", 1, 10, true);
     editing->editorCameraSlider = slider("Initial position", 0, 1, false);
     editing->editorZoomSlider = slider("Zoom", -0.5f, 3, false);

@@ -2,6 +2,7 @@
 
 #include "community/DownloadMapPopup.h"
 #include "community/UploadMapPopup.h"
+#include "maps/MapData.h"
 #include "match/Particle2D.h"
 #include "match/PrefabManager.h"
 #include "match/TutorialDragger.h"
@@ -407,6 +408,7 @@ GameObject* BuildUploadPopup() {
     Label* nameLabel = AddLabel(name, 34, false, {0.85f, 0.88f, 0.93f, 1});
     nameLabel->wrap = false;
     InputField* author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
+    author->characterLimit = MapData::kMaxAuthorLength;
     ui::Place(author, {0.5f, 1}, {0, -225});
     GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 220}, {-100, 90});
     Label* statusLabel = AddLabel(status, 32, false, {0.65f, 0.8f, 1, 1});

@@ -301,28 +301,25 @@ TEST_F(HostileServerTest, AFailedDownloadDoesNotSetTheDownloadedFlag) {
     ml::LogCapture quiet;
     server_->status = 500;
     server_->body = "oops";
-    auto* download = ml::GameObject::Create("Download")->AddComponent<DownloadMapPopup>();
-    download->downloadText = ml::GameObject::Create("Status")->AddComponent<ml::Label>();
-    download->downloadButton = ml::GameObject::Create("Button")->AddComponent<ml::Button>();
-    download->mapName = "Listed";
-    download->author = "Someone";
-    download->mapId = 1;
-    Step(1);
-    download->DownloadMap();
+    auto listing = [this](const std::string& name) {
+        auto* p = ml::GameObject::Create(name)->AddComponent<DownloadMapPopup>();
+        p->downloadText = ml::GameObject::Create(name + "Status")->AddComponent<ml::Label>();
+        p->downloadButton = ml::GameObject::Create(name + "Button")->AddComponent<ml::Button>();
+        p->mapName = "Listed";
+        p->author = "Someone";
+        p->mapId = 1;
+        Step(1);
+        p->DownloadMap();
+        return p;
+    };
+    DownloadMapPopup* download = listing("Download");
     ASSERT_TRUE(FramesUntil([&] { return download->downloadText->text != "Downloading..."; }));
     EXPECT_EQ(download->downloadText->text, "Download Error");
     EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Downloaded("Listed", "Someone")), 0);
     server_->status = 200;
     server_->body =
         R"("{\"tiles\":[],\"templateName\":\"USA\",\"mapName\":\"M\",\"mapId\":\"55\",\"playerTeam\":\"Blue\"}")";
-    auto* again = ml::GameObject::Create("Again")->AddComponent<DownloadMapPopup>();
-    again->downloadText = ml::GameObject::Create("Status2")->AddComponent<ml::Label>();
-    again->downloadButton = ml::GameObject::Create("Button2")->AddComponent<ml::Button>();
-    again->mapName = "Listed";
-    again->author = "Someone";
-    again->mapId = 1;
-    Step(1);
-    again->DownloadMap();
+    DownloadMapPopup* again = listing("Again");
     ASSERT_TRUE(FramesUntil([&] { return again->readyToPlay; }));
     EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Downloaded("Listed", "Someone")), 1);
 }

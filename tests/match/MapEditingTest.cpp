@@ -62,9 +62,9 @@ TEST_F(MapEditingTest, NumberInputAcceptsOnlyWholeDecimalNumbersInRange) {
     struct Case {
         const char* text;
         std::optional<int32_t> value;
-    } cases[] = {{"25", 25},          {"0", 0},    {"-5", -5}, {"2147483647", 2147483647},
-                 {"abc", {}},         {"", {}},    {" 5", {}}, {"5 ", {}},
-                 {"99999999999", {}}, {"1e3", {}}, {"+5", {}}, {"5.0", {}}};
+    } cases[] = {{"25", 25},          {"0", 0},    {"100000", 100000}, {"100001", {}}, {"-5", {}},
+                 {"2147483647", {}},  {"abc", {}}, {"", {}},           {" 5", {}},     {"5 ", {}},
+                 {"99999999999", {}}, {"1e3", {}}, {"+5", {}},         {"5.0", {}}};
     for (const auto& c : cases) EXPECT_EQ(MapEditing::ParsePopulation(c.text), c.value) << c.text;
 }
 

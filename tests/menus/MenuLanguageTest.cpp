@@ -105,4 +105,15 @@ TEST_F(MenuLanguageTest, LevelSelectShowsTheLevelsDescription) {
     EXPECT_NE(levels->mapDescriptionText->text, "Press on California, drag to Nevada and let go.")
         << "shown in the player's language";
     EXPECT_TRUE(Screenshot("level-select-description-German.png"));
+    // A level not open yet: greyed, and a press says why.
+    levels->levelSelectDropdown->SetValue(3);
+    Frames(2);
+    ASSERT_FALSE(levels->playButton->interactable);
+    ASSERT_NE(levels->playButton->GetComponent<LockedHint>(), nullptr);
+    levels->playButton->GetComponent<LockedHint>()->OnPointerClick({});
+    Frames(2);
+    ml::GameObject* toast = ml::GameObject::Find("Toast");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->GetComponentInChildren<ml::Label>()->text,
+              Tools::TranslateText("Win the level before it first"));
 }

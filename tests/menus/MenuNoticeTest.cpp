@@ -150,9 +150,9 @@ TEST_F(MenuNoticeTest, SecondCopyOfTheGameIsToldItWillNotSave) {
     close(ready[0]);
     close(ready[1]);
     ASSERT_TRUE(Notice());
-    EXPECT_EQ(
-        *Notice(),
-        "Das Spiel läuft bereits in einem anderen Fenster. Fortschritt von hier wird nicht gespeichert.");
+    EXPECT_EQ(*Notice(),
+              "Das Spiel läuft bereits in einem anderen Fenster. Fortschritte in diesem Fenster werden nicht "
+              "gespeichert.");
     EXPECT_FALSE(ml::Files::Exists(MyPlayerPrefs::MainFilePath())) << "the first-run values were not saved";
     EXPECT_TRUE(Screenshot("menu-notice-second-copy.png"));
 }

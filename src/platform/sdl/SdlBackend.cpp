@@ -58,6 +58,10 @@ std::optional<Key> MapKey(SDL_Keycode k, Uint16 mod) {
     if (mod & KMOD_CTRL) {
         if (k == SDLK_z) return (mod & KMOD_SHIFT) ? Key::Redo : Key::Undo;
         if (k == SDLK_y) return Key::Redo;
+        if (k == SDLK_a) return Key::SelectAll;
+        if (k == SDLK_c) return Key::Copy;
+        if (k == SDLK_v) return Key::Paste;
+        if (k == SDLK_x) return Key::Cut;
     }
     switch (k) {
         case SDLK_BACKSPACE:
