@@ -1,4 +1,5 @@
 #include "platform/Http.h"
+#include "platform/HttpTransport.h"
 
 #include <curl/curl.h>
 
@@ -119,7 +120,9 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-Pending<HttpReply> Start(const std::string& url, const std::string* form) {
+}  // namespace
+
+Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const std::string* form) {
     Client& c = TheClient();
     auto t = std::make_unique<Transfer>();
     Pending<HttpReply> result = t->result;
@@ -161,24 +164,8 @@ Pending<HttpReply> Start(const std::string& url, const std::string* form) {
     return result;
 }
 
-}  // namespace
-
-void Http::Configure(const HttpSettings& settings) {
-    TheClient().settings = settings;
-}
-
-const HttpSettings& Http::Settings() {
+HttpSettings& HttpTransport::Settings() {
     return TheClient().settings;
-}
-
-Pending<HttpReply> Http::Get(const std::string& url) {
-    return Start(url, nullptr);
-}
-
-Pending<HttpReply> Http::PostForm(const std::string& url,
-                                  const std::vector<std::pair<std::string, std::string>>& fields) {
-    const std::string form = EncodeForm(fields);
-    return Start(url, &form);
 }
 
 void Http::Poll() {

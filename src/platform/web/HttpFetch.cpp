@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Http.h"
+#include "platform/HttpTransport.h"
 
 // The browser's transport for Http: each request is one fetch of the page's own browser, which
 // checks certificates itself. Replies arrive from the browser's event loop between frames; they
@@ -70,7 +71,9 @@ void Finished(emscripten_fetch_t* fetch) {
     emscripten_fetch_close(fetch);
 }
 
-Pending<HttpReply> Start(const std::string& url, const std::string* form) {
+}  // namespace
+
+Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const std::string* form) {
     Client& c = TheClient();
     auto t = std::make_unique<Transfer>();
     Pending<HttpReply> result = t->result;
@@ -103,24 +106,8 @@ Pending<HttpReply> Start(const std::string& url, const std::string* form) {
     return result;
 }
 
-}  // namespace
-
-void Http::Configure(const HttpSettings& settings) {
-    TheClient().settings = settings;
-}
-
-const HttpSettings& Http::Settings() {
+HttpSettings& HttpTransport::Settings() {
     return TheClient().settings;
-}
-
-Pending<HttpReply> Http::Get(const std::string& url) {
-    return Start(url, nullptr);
-}
-
-Pending<HttpReply> Http::PostForm(const std::string& url,
-                                  const std::vector<std::pair<std::string, std::string>>& fields) {
-    const std::string form = EncodeForm(fields);
-    return Start(url, &form);
 }
 
 void Http::Poll() {

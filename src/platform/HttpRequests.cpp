@@ -1,11 +1,30 @@
 #include "platform/Http.h"
+#include "platform/HttpTransport.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-// The request texts every transport of Http shares.
+// What every transport of Http shares: the settings, the requests' texts and their starts.
 namespace ml {
+
+void Http::Configure(const HttpSettings& settings) {
+    HttpTransport::Settings() = settings;
+}
+
+const HttpSettings& Http::Settings() {
+    return HttpTransport::Settings();
+}
+
+Pending<HttpReply> Http::Get(const std::string& url) {
+    return HttpTransport::StartRequest(url, nullptr);
+}
+
+Pending<HttpReply> Http::PostForm(const std::string& url,
+                                  const std::vector<std::pair<std::string, std::string>>& fields) {
+    const std::string form = EncodeForm(fields);
+    return HttpTransport::StartRequest(url, &form);
+}
 
 std::string Http::EncodeQueryValue(const std::string& text) {
     static const char* kHex = "0123456789ABCDEF";
