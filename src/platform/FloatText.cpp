@@ -116,9 +116,10 @@ std::string FloatText::ShortestPortable(float value) {
         return out + text;
     }
     if (e >= 0) {
-        out.append(d.digits, size_t(e + 1));
+        const int whole = e + 1;  // digits before the point
+        out.append(d.digits, size_t(whole));
         out += '.';
-        return out.append(d.digits + e + 1, size_t(n - e - 1));
+        return out.append(d.digits + whole, size_t(n - whole));
     }
     out += "0.";
     out.append(size_t(-e - 1), '0');
