@@ -8,6 +8,7 @@
 #include "match/Node.h"
 #include "platform/Engine.h"
 #include "platform/Graphic.h"
+#include "playerdata/Tools.h"
 #include "simulation/GameMap.h"
 #include "simulation/MovingPopulation.h"
 #include "simulation/Tile.h"
@@ -30,6 +31,27 @@ void StrengthBar::BuildSegments(Team player) {
     first->name = TeamName(Team::Neutral);
     if (auto* img = first->GetComponent<ml::Image>()) img->color = TeamColor(Team::Neutral);
     if (player != Team::Spectator) addSegment(player);
+    ShowPlayerColour(player);
+}
+
+void StrengthBar::ShowPlayerColour(Team player) {
+    const bool plays = player != Team::Spectator;
+    if (ml::GameObject* m = youMarker.Get()) m->SetActive(plays);
+    if (ml::Image* s = youSwatch.Get()) s->color = TeamColor(player);
+    ml::GameObject* banner = startBanner.Get();
+    if (!banner) return;
+    banner->SetActive(plays);
+    if (!plays) return;
+    if (ml::Image* s = startBannerSwatch.Get()) s->color = TeamColor(player);
+    if (ml::Label* l = startBannerText.Get())
+        l->text =
+            Tools::Format(Tools::TranslateText("Your colour: {0}"), {Tools::TranslateText(TeamName(player))});
+    StartCoroutine(HideBannerLater());
+}
+
+ml::Routine StrengthBar::HideBannerLater() {
+    co_await ml::WaitSeconds{kBannerSeconds};
+    if (ml::GameObject* banner = startBanner.Get()) banner->SetActive(false);
 }
 
 void StrengthBar::Update() {

@@ -186,8 +186,7 @@ void BuildMenuScene() {
     ui::Place(freeCoins, {0, 1}, {30, -120});
     if (auto* caption = freeCoins->gameObject()->GetComponentInChildren<Label>(true)) {
         caption->text = TR("Free Coins");
-        caption->shrinkToFit = true;
-        caption->wrap = false;
+        caption->shrinkToFit = true;  // on two lines where a language needs them
         ui::RectOf(caption)->anchorMin = {0.26f, 0};
         translated(caption);
     }
