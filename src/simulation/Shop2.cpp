@@ -62,6 +62,8 @@ const std::array<std::vector<int32_t>, 2>& Shop2::upgradeCosts() {
 }
 
 int Shop2::SkillLevel(int skill) {
+    if (skill >= 0 && skill < kSkillCount && replayLevels[static_cast<size_t>(skill)] >= 0)
+        return replayLevels[static_cast<size_t>(skill)];
     return MyPlayerPrefs::GetInt(PrefKeys::Skill(skill));
 }
 
