@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "match/MatchExits.h"
+#include "match/MatchReplay.h"
 #include "match/MatchStory.h"
 #include "match/Perks.h"
 #include "platform/Canvas.h"
@@ -71,6 +72,8 @@ public:
     bool cannotGameOver = false;
     // What turned the match, for the line under "Game Over".
     MatchStory story;
+    // The match's recording, or the replay it plays.
+    MatchReplay replay;
 
     bool gameOver() const { return gameOver_; }
     // The placed map's tiles in hierarchy order (tiles live as long as their map).
