@@ -12,6 +12,7 @@ namespace {
 #define LISTING "SELECT id, map_name, author, description, views, likes, dislikes FROM maps "
 // Maps that moderation has not hidden (0 open, 3 kept by the operator after reports).
 #define VISIBLE "moderation IN (0, 3)"
+#define LISTING_SCORE "SELECT id, map_name, author, description, views, likes, dislikes, score FROM maps "
 #define POPULAR_ORDER " ORDER BY score DESC, views DESC, id DESC"
 
 struct Statement {
@@ -26,8 +27,8 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
      nullptr},
     // InsertDocument
     {"INSERT INTO documents (map_id, json_data) VALUES ($1, $2)", nullptr},
-    // ListPopular
-    {LISTING "WHERE " VISIBLE " AND filtered = 0" POPULAR_ORDER " LIMIT $1 OFFSET $2", nullptr},
+    // ListPopular (the score last: it keys the next page)
+    {LISTING_SCORE "WHERE " VISIBLE " AND filtered = 0" POPULAR_ORDER " LIMIT $1 OFFSET $2", nullptr},
     // ListRecent
     {LISTING "WHERE " VISIBLE " AND filtered = 0 ORDER BY id DESC LIMIT $1 OFFSET $2", nullptr},
     // ListByAuthor
@@ -113,6 +114,13 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
      "team_map,"
      " created_at FROM maps WHERE id = $1",
      nullptr},
+    // ListPopularAfter: the rows after a known row of the popular order (score, views, id), so
+    // that a deep page walks the index from there instead of counting from the top
+    {LISTING_SCORE "WHERE " VISIBLE " AND filtered = 0 AND (score, views, id) < ($1, $2, $3)" POPULAR_ORDER
+                   " LIMIT $4 OFFSET $5",
+     nullptr},
+    // ListRecentAfter
+    {LISTING "WHERE " VISIBLE " AND filtered = 0 AND id < $1 ORDER BY id DESC LIMIT $2 OFFSET $3", nullptr},
 }};
 
 // Numbered schema steps; a database records the ones it has. {ID} is the map id column.

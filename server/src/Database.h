@@ -55,6 +55,8 @@ enum class Sql {
     DeleteMap,
     Totals,
     GetMap,
+    ListPopularAfter,
+    ListRecentAfter,
     Count_
 };
 

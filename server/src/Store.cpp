@@ -78,10 +78,54 @@ void Store::Open() {
 }
 
 std::vector<MapListing> Store::List(ListKind kind, int64_t offset, int64_t count) {
-    const Sql id = kind == ListKind::Popular      ? Sql::ListPopular
-                   : kind == ListKind::MostRecent ? Sql::ListRecent
-                                                  : Sql::ListByAuthor;
-    return Read([&](Connection& c) { return ReadListings(c.Run(id, {count, offset})); });
+    if (kind == ListKind::Author)
+        return Read([&](Connection& c) { return ReadListings(c.Run(Sql::ListByAuthor, {count, offset})); });
+    const bool popular = kind == ListKind::Popular;
+    const int64_t now = Now();
+    const std::optional<PageAnchors::Found> anchor =
+        (popular ? popularAnchors_ : recentAnchors_).Near(offset, now);
+    // One row more in front of the page when there is room: its key anchors this very offset.
+    const int64_t skip = anchor ? offset - anchor->position : offset;
+    const bool withLead = skip > 0;
+    const int64_t limit = count + (withLead ? 1 : 0);
+    const int64_t from = withLead ? skip - 1 : 0;
+    const auto rows = Read([&](Connection& c) {
+        if (!anchor)
+            return c.Run(popular ? Sql::ListPopular : Sql::ListRecent, {limit, offset - (withLead ? 1 : 0)});
+        const PageAnchors::Key& k = anchor->key;
+        if (popular) return c.Run(Sql::ListPopularAfter, {k.score, k.views, k.id, limit, from});
+        return c.Run(Sql::ListRecentAfter, {k.id, limit, from});
+    });
+    const int64_t rootedAt = anchor ? anchor->rootedAt : now;
+    const auto keyOf = [&](const SqlRow& r) {
+        return PageAnchors::Key{popular ? CellInt(r, 7) : 0, popular ? CellInt(r, 4) : 0, CellInt(r, 0)};
+    };
+    PageAnchors& anchors = popular ? popularAnchors_ : recentAnchors_;
+    if (withLead && !rows.empty()) anchors.Remember(offset, keyOf(rows.front()), rootedAt);
+    auto maps = ReadListings(rows);
+    if (withLead && !maps.empty()) maps.erase(maps.begin());
+    if (!maps.empty())
+        anchors.Remember(offset + static_cast<int64_t>(maps.size()), keyOf(rows.back()), rootedAt);
+    return maps;
+}
+
+std::optional<Store::PageAnchors::Found> Store::PageAnchors::Near(int64_t offset, int64_t now) {
+    const std::lock_guard lock(mutex_);
+    auto it = anchors_.upper_bound(offset);
+    while (it != anchors_.begin()) {
+        --it;
+        if (offset - it->first > kMaxWalk) break;
+        if (now - it->second.rootedAt < kLifetimeSeconds)
+            return Found{it->first, it->second.key, it->second.rootedAt};
+    }
+    return std::nullopt;
+}
+
+void Store::PageAnchors::Remember(int64_t position, const Key& key, int64_t rootedAt) {
+    if (position < kMaxWalk) return;  // near the top, counting from the start is as cheap
+    const std::lock_guard lock(mutex_);
+    if (anchors_.size() >= kMaxAnchors) anchors_.clear();
+    anchors_[position] = {key, rootedAt};
 }
 
 std::vector<MapListing> Store::Search(SearchField field, const std::string& text, bool uncensored,

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +97,36 @@ public:
     const WordFilter& Filter() const { return filter_; }
 
 private:
+    // Deep pages of the popular and newest lists without counting from the top: the key of the
+    // row just before a position, remembered from pages served, lets the next request for that
+    // position (or a little after it, as the game pages on) start from the key. An anchor's
+    // chain is trusted for a few seconds after the counted query it came from, so a page is at
+    // most that old in its position; its rows are always read fresh.
+    class PageAnchors {
+    public:
+        struct Key {
+            int64_t score = 0, views = 0, id = 0;
+        };
+        struct Found {
+            int64_t position;
+            Key key;
+            int64_t rootedAt;
+        };
+        std::optional<Found> Near(int64_t offset, int64_t now);
+        void Remember(int64_t position, const Key& key, int64_t rootedAt);
+
+    private:
+        static constexpr int64_t kLifetimeSeconds = 10;
+        static constexpr int64_t kMaxWalk = 200;  // rows walked past an anchor at most
+        static constexpr size_t kMaxAnchors = 20000;
+        struct Entry {
+            Key key;
+            int64_t rootedAt;
+        };
+        std::mutex mutex_;
+        std::map<int64_t, Entry> anchors_;
+    };
+
     // Runs a read on a pooled connection; when the connection turns out to be broken (the
     // database restarted since it was opened), the idle ones are dropped and the read runs
     // once more on a new connection.
@@ -104,6 +136,7 @@ private:
                     const std::string& document) const;
 
     ConnectionPool pool_;
+    PageAnchors popularAnchors_, recentAnchors_;
     WordFilter filter_;
     int reportThreshold_;
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/SharedTextSize.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/Tools.h"
 #include "scenes/GameScenes.h"
@@ -65,6 +66,7 @@ void BuildEditorScene() {
 
     // New map on a layout.
     Image* create = ui::CreatePanel(root, "NewMapCard", {700, 736});
+    create->gameObject()->AddComponent<SharedTextSize>();  // one text size for the card's actions
     ui::Place(create, {0.5f, 0.5f}, {-390, -20});
     Transform* c = create->transform();
     Label* newTitle = ui::CreateLabel(c, Tools::TranslateText("New map"), {620, 70}, 44);
@@ -91,6 +93,7 @@ void BuildEditorScene() {
 
     // The player's maps.
     Image* mine = ui::CreatePanel(root, "MyMapsCard", {700, 736});
+    mine->gameObject()->AddComponent<SharedTextSize>();
     ui::Place(mine, {0.5f, 0.5f}, {390, -20});
     Transform* m = mine->transform();
     Label* mineTitle = ui::CreateLabel(m, Tools::TranslateText("My maps"), {620, 70}, 44);

@@ -84,6 +84,45 @@ RectTransform* BuildStrengthBar(Transform* hud, Node& node) {
     auto* bar = frame->gameObject()->AddComponent<StrengthBar>();
     bar->ratioBar = first->gameObject();
     node.strengthBar = bar;
+
+    // "You" under the left end, where the player's segment starts.
+    Image* you = ui::CreateImage(frame->transform(), "YouMarker", {150, 44}, {0.03f, 0.04f, 0.06f, 0.85f},
+                                 ui::Theme::Current().cornerRadius);
+    you->raycastTarget = false;
+    RectTransform* youRect = ui::RectOf(you);
+    youRect->anchorMin = youRect->anchorMax = {0, 0};
+    youRect->pivot = {0, 1};
+    youRect->anchoredPosition = {0, -6};
+    Image* swatch = ui::CreateImage(you->transform(), "Swatch", {26, 26}, Color::White(), 6);
+    swatch->raycastTarget = false;
+    ui::Place(swatch, {0, 0.5f}, {12, 0});
+    Label* youText =
+        ui::CreateLabel(you->transform(), Tools::TranslateText("You"), {100, 40}, 28, TextAnchor::MiddleLeft);
+    youText->bold = true;
+    youText->shrinkToFit = true;
+    youText->raycastTarget = false;
+    ui::Place(youText, {0, 0.5f}, {46, 0});
+    bar->youMarker = you->gameObject();
+    bar->youSwatch = swatch;
+
+    // The player's colour named for a few seconds as the match starts.
+    Image* banner = ui::CreateImage(hud, "ColourBanner", {720, 110}, {0.03f, 0.04f, 0.06f, 0.9f},
+                                    ui::Theme::Current().cornerRadius);
+    banner->raycastTarget = false;
+    ui::Place(banner, {0.5f, 1}, {0, -110});
+    banner->gameObject()->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    Image* bannerSwatch = ui::CreateImage(banner->transform(), "Swatch", {56, 56}, Color::White(), 10);
+    bannerSwatch->raycastTarget = false;
+    ui::Place(bannerSwatch, {0, 0.5f}, {28, 0});
+    Label* bannerText = ui::CreateLabel(banner->transform(), "", {600, 90}, 44);
+    bannerText->bold = true;
+    bannerText->shrinkToFit = true;
+    bannerText->raycastTarget = false;
+    ui::Place(bannerText, {0, 0.5f}, {100, 0});
+    banner->gameObject()->SetActive(false);
+    bar->startBanner = banner->gameObject();
+    bar->startBannerSwatch = bannerSwatch;
+    bar->startBannerText = bannerText;
     return rt;
 }
 
@@ -310,7 +349,7 @@ void BuildEditPanel(Transform* hud, Node& node) {
     };
 
     constexpr float kWidth = 440, kInner = 400;
-    Image* tools = ui::CreatePanel(root->transform(), "ToolCard", {kWidth, 292});
+    Image* tools = ui::CreatePanel(root->transform(), "ToolCard", {kWidth, 380});
     ui::Place(tools, {0, 1}, {24, -136});
     Transform* t = tools->transform();
     Dropdown* tool =
@@ -345,6 +384,12 @@ void BuildEditPanel(Transform* hud, Node& node) {
             if (h) h->SetAllPopulationToMax(label);
         });
     }
+    // The brush: one tile, with neighbours, or a fill of the area.
+    std::vector<std::string> brushes;
+    for (const std::string& b : MapEditing::BrushOptions()) brushes.push_back(Tools::TranslateText(b));
+    Dropdown* brush = ui::CreateDropdown(t, brushes, {kInner, 76});
+    ui::Place(brush, {0.5f, 1}, {0, -284});
+    editing->editorBrushDropdown = brush;
     // Undo and redo sit in the top bar, beside exit and retry.
     Button* undo = ui::CreateButton(root->transform(), Tools::TranslateText("Undo"), {200, 104},
                                     ui::ButtonStyle::Secondary);
@@ -358,6 +403,13 @@ void BuildEditPanel(Transform* hud, Node& node) {
     redo->onClick.AddListener([h] {
         if (h) h->Redo();
     });
+    // The name of the tile under the pointer, beside them.
+    Label* tileName = ui::CreateLabel(root->transform(), "", {560, 104}, 40, TextAnchor::MiddleLeft);
+    tileName->bold = true;
+    tileName->shrinkToFit = true;
+    tileName->raycastTarget = false;
+    ui::Place(tileName, {0, 1}, {712, -16});
+    editing->tileNameLabel = tileName;
     for (Button* b : {undo, redo})
         if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) {
             l->wrap = false;  // a long word shrinks rather than breaks

@@ -22,6 +22,7 @@
 #include "playerdata/Translator.h"
 #include "scenes/GameScenes.h"
 #include "scenes/SceneKit.h"
+#include "simulation/Team.h"
 
 using namespace ml;
 
@@ -123,6 +124,22 @@ void BuildMenuScene() {
             if (soundText) soundText->englishTranslation = on ? "Sound: On" : "Sound: Off";
         });
     }
+    // The team colours: the game's own, or colours a colour-blind eye tells apart.
+    Button* colours =
+        grid.Add(CurrentTeamPalette() == TeamPalette::ColourBlindSafe ? TR("Colours: Colour-blind")
+                                                                      : TR("Colours: Standard"),
+                 false, 1);
+    colours->gameObject()->name = "ColoursButton";
+    if (Label* coloursLabel = colours->gameObject()->GetComponentInChildren<Label>(true)) {
+        Handle<Translator> coloursText(coloursLabel->GetComponent<Translator>());
+        colours->onClick.AddListener([coloursText] {
+            const bool safe = CurrentTeamPalette() != TeamPalette::ColourBlindSafe;
+            MyPlayerPrefs::SetInt(PrefKeys::kColourBlindTeams, safe ? 1 : 0);
+            ApplyTeamPalette();
+            if (coloursText)
+                coloursText->englishTranslation = safe ? "Colours: Colour-blind" : "Colours: Standard";
+        });
+    }
     Button* quit = grid.Add(TR("Quit"), false, 1);
     quit->gameObject()->name = "QuitButton";
     quit->onClick.AddListener([] { Engine::Get().Quit(); });
@@ -186,8 +203,7 @@ void BuildMenuScene() {
     ui::Place(freeCoins, {0, 1}, {30, -120});
     if (auto* caption = freeCoins->gameObject()->GetComponentInChildren<Label>(true)) {
         caption->text = TR("Free Coins");
-        caption->shrinkToFit = true;
-        caption->wrap = false;
+        caption->shrinkToFit = true;  // on two lines where a language needs them
         ui::RectOf(caption)->anchorMin = {0.26f, 0};
         translated(caption);
     }

@@ -30,6 +30,10 @@ namespace {
 
 // World-space canvases are laid out in canvas units of 1/100 world unit.
 constexpr float kWorldCanvasScale = 0.01f;
+// Drawing order on the map: units' discs, then their numbers, then the tiles' numbers.
+constexpr int kUnitDiscOrder = 20;
+constexpr int kUnitNumberOrder = 21;
+constexpr int kPopulationDisplayOrder = 22;
 
 GameObject* WorldCanvas(const std::string& name, Transform* parent, Vector2 size) {
     GameObject* g = parent ? GameObject::Create(name, parent) : Engine::Get().CreateTemplate(name);
@@ -67,6 +71,8 @@ Label* AddLabel(GameObject* g, float size, bool bold, Color color) {
 // A rounded plate with the population in large type over the maximum in small type.
 GameObject* BuildPopulationDisplay() {
     GameObject* root = WorldCanvas("PopulationDisplay", nullptr, {90, 60});
+    // Over the units' badges (20 and 21): a tile's number must stay readable as units arrive.
+    root->GetComponent<Canvas>()->sortingOrder = kPopulationDisplayOrder;
     GameObject* plate = Child("Plate", root, {0, 0}, {1, 1});
     auto* img = plate->AddComponent<Image>();
     img->color = {0.05f, 0.06f, 0.09f, 0.55f};
@@ -87,14 +93,14 @@ GameObject* BuildMovingPopulation() {
     disc->radius = 0.2f;
     disc->outlineColor = {0.05f, 0.05f, 0.08f, 0.9f};
     disc->outlineWidth = 0.03f;
-    disc->sortingOrder = 20;
+    disc->sortingOrder = kUnitDiscOrder;
     root->AddComponent<CircleCollider2D>()->SetRadius(0.2f);
     auto* sound = root->AddComponent<AudioSource>();
     sound->clip = AudioClip::Load("hit");
     sound->volume = 0.6f;
     sound->pitch = 1.f;
     GameObject* label = WorldCanvas("Label", &root->transform(), {40, 40});
-    label->GetComponent<Canvas>()->sortingOrder = 21;
+    label->GetComponent<Canvas>()->sortingOrder = kUnitNumberOrder;
     GameObject* text = Child("Text", label, {0, 0}, {1, 1});
     Label* l = AddLabel(text, 22, true, {0.06f, 0.06f, 0.08f, 1});
     unit->circleDisplay = disc;

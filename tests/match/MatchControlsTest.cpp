@@ -356,3 +356,47 @@ TEST_F(PerkDragTest, TheTooltipClosesWhenTheMatchEndsOrPauses) {
     ASSERT_TRUE(Node::instance->gameOver());
     EXPECT_EQ(tip->Shown(), -1) << "over the game-over popup";
 }
+
+// Which colour is the player's: "You" under the bar's left end, and a banner at the start.
+TEST_F(NodeControlsTest, ThePlayersColourIsNamedOnTheBarAndAtTheStart) {
+    Play(Western("Red"));
+    StrengthBar& bar = *Node::instance->strengthBar;
+    ASSERT_TRUE(bar.youMarker && bar.startBanner);
+    EXPECT_TRUE(bar.youMarker->ActiveInHierarchy());
+    EXPECT_EQ(bar.youSwatch->color, TeamColor(Team::Red));
+    EXPECT_TRUE(bar.startBanner->activeSelf());
+    EXPECT_EQ(bar.startBannerText->text, "Your colour: Red");
+    Step(static_cast<int>(StrengthBar::kBannerSeconds * 60) + 5);
+    EXPECT_FALSE(bar.startBanner->activeSelf()) << "the banner goes after a few seconds";
+    EXPECT_TRUE(bar.youMarker->ActiveInHierarchy()) << "the marker stays";
+
+    Play(Western("Spectator"));
+    StrengthBar& watched = *Node::instance->strengthBar;
+    EXPECT_FALSE(watched.youMarker->activeSelf()) << "nobody is \"you\" in a watched battle";
+    EXPECT_FALSE(watched.startBanner->activeSelf());
+}
+
+// Units arriving on a tile are drawn under the tile's number, never over it.
+TEST_F(PointerTest, ArrivingUnitsNeverHideATilesNumber) {
+    Play(Western());
+    Tile* ca = TileNamed("California");
+    Tile* nv = TileNamed("Nevada");
+    Press(ScreenOf(ca));
+    Move(ScreenOf(nv));
+    Release(ScreenOf(nv));
+    ASSERT_EQ(Units(), 1u);
+    MovingPopulation* unit = Node::instance->movingPopulations[0].Get();
+    const int number = nv->populationText->GetComponent<ml::RectTransform>()->GetCanvas()->sortingOrder;
+    for (ml::Canvas* c : unit->gameObject()->GetComponentsInChildren<ml::Canvas>())
+        EXPECT_LT(c->sortingOrder, number) << "the unit's number";
+    for (ml::SpriteRenderer* s : unit->gameObject()->GetComponentsInChildren<ml::SpriteRenderer>())
+        EXPECT_LT(s->sortingOrder, number) << "the unit's disc";
+}
+
+TEST_F(NodeControlsTest, PlayingAMapWithoutPlayerLandSaysWhyTheComputerPlaysIt) {
+    Play(Western("DarkBrown"));
+    StrengthBar& bar = *Node::instance->strengthBar;
+    EXPECT_TRUE(bar.startBanner->activeSelf());
+    EXPECT_EQ(bar.startBannerText->text, Node::kNoPlayerLandNotice);
+    EXPECT_FALSE(bar.youMarker->activeSelf());
+}

@@ -155,4 +155,41 @@ TEST_F(ServiceTest, ReadsAreRateLimitedInMemoryWithRetryAfter) {
     EXPECT_EQ(limiter.Take("a", 5000), 0);
 }
 
+// Deep pages start from the key of a row served before instead of counting from the top; the
+// pages are the same as counted ones, whether the game pages on one by one or jumps.
+TEST_F(ServiceTest, DeepPagesFromRememberedKeysEqualCountedPages) {
+    auto c = OpenSqlite(folder_.File("maps.db"));
+    InWriteTransaction(*c, [&] {
+        for (int i = 0; i < 450; ++i) {
+            const std::string name = "map " + std::to_string(i);
+            const auto id = c->Run(Sql::InsertMap, {name, std::string("a"), std::string("d"), name,
+                                                    std::string("a"), int64_t{0}, int64_t{0}, int64_t{i}});
+            c->Run(Sql::InsertDocument, {CellInt(id.at(0), 0), std::string("{}")});
+        }
+        c->Execute("UPDATE maps SET likes = id % 7, score = id % 7, views = id % 13");
+    });
+    const auto ids = [](const std::vector<MapListing>& maps) {
+        std::vector<int64_t> out;
+        for (const auto& m : maps) out.push_back(m.mapId);
+        return out;
+    };
+    for (const ListKind kind : {ListKind::Popular, ListKind::MostRecent}) {
+        const auto all = ids(store_->List(kind, 0, 1000));
+        ASSERT_EQ(all.size(), 450u);
+        const auto slice = [&](size_t from, size_t n) {
+            return std::vector<int64_t>(all.begin() + static_cast<long>(std::min(from, all.size())),
+                                        all.begin() + static_cast<long>(std::min(from + n, all.size())));
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t offset = 0; offset < 460; offset += 5) {
+                ASSERT_EQ(ids(store_->List(kind, static_cast<int64_t>(offset), 6)), slice(offset, 6))
+                    << offset;
+            }
+        }
+        for (const size_t offset : {300u, 300u, 301u, 299u, 420u, 205u, 449u}) {
+            EXPECT_EQ(ids(store_->List(kind, static_cast<int64_t>(offset), 6)), slice(offset, 6)) << offset;
+        }
+    }
+}
+
 }  // namespace

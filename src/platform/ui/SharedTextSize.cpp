@@ -8,6 +8,7 @@
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Graphic.h"
+#include "platform/ui/Button.h"
 
 namespace ml {
 
@@ -27,7 +28,10 @@ void SharedTextSize::Apply() {
     std::vector<Label*> labels;
     int shared = INT_MAX;
     for (Label* label : gameObject()->GetComponentsInChildren<Label>()) {
-        if (!label->shrinkToFit || !label->IsActiveAndEnabled()) continue;
+        const Transform* parent = label->transform()->GetParent();
+        if (!label->shrinkToFit || !label->IsActiveAndEnabled() || !parent ||
+            !parent->GetGameObject()->GetComponent<Button>())
+            continue;
         labels.push_back(label);
         if (const int px = OwnPixelSize(*label); px > 0) shared = std::min(shared, px);
     }

@@ -6,8 +6,8 @@ namespace ml {
 
 class Label;
 
-// Gives the shrinking labels below its object (the captions of a row or grid of buttons) one
-// text size: the smallest that each of them would shrink to on its own, so that one long
+// Gives the shrinking captions of the buttons below its object (a row, a grid, a card of
+// actions) one text size: the smallest that each of them would shrink to on its own, so that one long
 // caption does not leave its neighbours looking larger. Follows text, language and screen
 // changes every frame; the sizes come from the text layer's cache.
 class SharedTextSize : public ComponentT<SharedTextSize> {
