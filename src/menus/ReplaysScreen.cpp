@@ -7,8 +7,8 @@
 
 #include "match/MatchReplay.h"
 #include "platform/Engine.h"
-#include "platform/ui/Button.h"
 #include "platform/Graphic.h"
+#include "platform/ui/Button.h"
 #include "playerdata/Tools.h"
 #include "simulation/Team.h"
 
@@ -26,32 +26,30 @@ void ReplaysScreen::Reload() {
     }
 }
 
-std::string ReplaysScreen::Clock(float seconds) {
-    const long total = std::isfinite(seconds) && seconds > 0 ? std::lround(seconds) : 0;
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
-}
-
 std::string ReplaysScreen::Details(const ReplayStore::Entry& entry) {
     const Replay& r = entry.replay;
     std::string result;
     switch (r.result) {
-    case Replay::Result::Won: result = Tools::TranslateText("Won"); break;
-    case Replay::Result::Lost: result = Tools::TranslateText("Lost"); break;
-    case Replay::Result::Left: result = Tools::TranslateText("Left"); break;
-    case Replay::Result::Decided:
-        result = Tools::Format(Tools::TranslateText("{0} Won!"), {Tools::TranslateText(TeamName(r.winner))});
-        break;
+        case Replay::Result::Won:
+            result = Tools::TranslateText("Won");
+            break;
+        case Replay::Result::Lost:
+            result = Tools::TranslateText("Lost");
+            break;
+        case Replay::Result::Left:
+            result = Tools::TranslateText("Left");
+            break;
+        case Replay::Result::Decided:
+            result =
+                Tools::Format(Tools::TranslateText("{0} Won!"), {Tools::TranslateText(TeamName(r.winner))});
+            break;
     }
     const std::time_t when = static_cast<std::time_t>(r.recordedAt);
     std::tm local{};
     char date[32] = "";
     if (localtime_r(&when, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
-    return Tools::Format(Tools::TranslateText("{0} · {1} · {2}"), {result, Clock(r.gameSeconds), date});
+    return Tools::Format(Tools::TranslateText("{0} · {1} · {2}"),
+                         {result, ReplayStore::Clock(r.gameSeconds), date});
 }
 
 void ReplaysScreen::ShowPage() {

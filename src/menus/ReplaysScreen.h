@@ -45,8 +45,6 @@ public:
 
     // One row's second line: the result, the game time and the date it was played.
     static std::string Details(const ReplayStore::Entry& entry);
-    // Game seconds as minutes and seconds ("4:07"), hours first past the hour.
-    static std::string Clock(float seconds);
 
 private:
     void ShowPage();

@@ -24,13 +24,13 @@ void BuildRows(Transform* root, ReplaysScreen& screen, Handle<ReplaysScreen> h) 
         ui::Place(row, {0.5f, 1}, {0, -200 - static_cast<float>(i) * 118.f});
         if (Label* caption = row->gameObject()->GetComponentInChildren<Label>(true))
             ml::Destroy(caption->gameObject());
-        Label* map = ui::CreateLabel(row->transform(), "", {900, 56}, 34, TextAnchor::MiddleLeft);
+        Label* map = ui::CreateLabel(row->transform(), "", {900, 56}, 42, TextAnchor::MiddleLeft);
         map->bold = true;
         map->wrap = false;
         map->shrinkToFit = true;
         map->raycastTarget = false;
         ui::Place(map, {0, 0.5f}, {30, 24});
-        Label* details = ui::CreateLabel(row->transform(), "", {900, 46}, 28, TextAnchor::MiddleLeft,
+        Label* details = ui::CreateLabel(row->transform(), "", {900, 46}, 32, TextAnchor::MiddleLeft,
                                          ui::Theme::Current().textMuted);
         details->wrap = false;
         details->shrinkToFit = true;
@@ -46,7 +46,8 @@ void BuildRows(Transform* root, ReplaysScreen& screen, Handle<ReplaysScreen> h) 
             if (h) h->Play(i);
         });
         row->gameObject()->SetActive(false);
-        screen.rows.push_back({Handle<Button>(row), Handle<Label>(map), Handle<Label>(details), Handle<Label>(best)});
+        screen.rows.push_back(
+            {Handle<Button>(row), Handle<Label>(map), Handle<Label>(details), Handle<Label>(best)});
     }
 }
 
