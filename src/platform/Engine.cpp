@@ -38,7 +38,7 @@ void Routine::promise_type::unhandled_exception() {
     }
 }
 
-bool Routine::promise_type::ChildAwaiter::await_suspend(std::coroutine_handle<promise_type> parent) {
+bool Routine::promise_type::ChildAwaiter::await_suspend(coroutine_handle<promise_type> parent) {
     Engine& engine = Engine::Get();
     RoutineId parentId = parent.promise().id;
     // The child belongs to the same component as the parent.
