@@ -739,6 +739,9 @@ void ResolveLevels(Paragraph& p) {
     static const bool ready = (init_linebreak(), true);
     (void)ready;
     const std::string& lang = Hint();
+    // libunibreak takes U+FFFF for the end of the text (and asserts when more follows); the
+    // non-character breaks like the replacement character it is drawn as.
+    std::replace(u.begin(), u.end(), FriBidiChar(0xFFFF), FriBidiChar(0xFFFD));
     set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(u.data()), u.size(),
                          lang.empty() ? nullptr : lang.c_str(), p.breaks.data());
 }
