@@ -14,6 +14,16 @@
 #include "scenes/GameScenes.h"
 #include "scenes/GameSetup.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include "app/WebProbe.h"
+#include "platform/Notifications.h"
+#include "platform/System.h"
+#include "platform/Text.h"
+#include "platform/web/WebPage.h"
+#endif
+
 #ifndef MARCHLANDS_VERSION
 #error "MARCHLANDS_VERSION comes from the project version in CMake"
 #endif
@@ -84,6 +94,45 @@ void ReadAhead(bool mainMenu) {
     ml::PreloadPng(images);
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser calls one frame per display refresh; the page's loop must never block.
+struct BrowserLoop {
+    ml::Engine* engine;
+    double last;
+    bool shown = false;
+};
+
+void BrowserFrame(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    ml::Engine& engine = *loop->engine;
+    if (ml::web::TakeLateFileArrived()) {
+        // A late font is there: text is shaped again with it from this frame on.
+        ml::Text::ReleaseTextures();
+        ml::Text::Shutdown();
+    }
+    const double now = engine.GetBackend().Now();
+    const double start = emscripten_get_now();
+    engine.Tick(now - loop->last);
+    RecordFrameTime(emscripten_get_now() - start);
+    loop->last = now;
+    if (!loop->shown) {
+        loop->shown = true;
+        ml::Log::Info("first frame shown");
+        ml::web::FirstFrameShown();
+    }
+    if (engine.GetBackend().QuitRequested()) emscripten_cancel_main_loop();
+}
+
+// Hands the frame loop to the browser; does not return.
+[[noreturn]] void RunInBrowser(ml::Engine& engine) {
+    ml::System::SetServices(ml::web::CreateSystemServices());
+    ml::Notifications::SetService(ml::web::CreateNotificationService());
+    static BrowserLoop loop{&engine, engine.GetBackend().Now() - 1.0 / 60.0};
+    emscripten_set_main_loop_arg(BrowserFrame, &loop, 0, 1);
+    __builtin_unreachable();
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +191,9 @@ int main(int argc, char** argv) {
         GameScenes::Boot();
     bool ok = true;
     if (screenshot.empty() && !framesGiven) {
+#ifdef __EMSCRIPTEN__
+        RunInBrowser(engine);
+#endif
         engine.Run();
     } else {
         for (int i = 0; i < frames; ++i) {

@@ -145,6 +145,12 @@ void CameraController::Update() {
     if (editor && map) ShowScrollerAsMapSays(*map);
     DropCapturedSelection(node);
     const Vector2 pointer = ml::Input::mousePosition().XY();
+    if (MatchReplay::Watching()) {
+        // The player's hands are off: the replay's commands come here, where a pointer's would.
+        if (node && !MatchOver()) node->replay.GiveCommands(*node);
+        FollowScroller();
+        return;
+    }
     if (!editor && selectedPerk == -1 && !MatchOver()) TileCommands(node, pointer);
     if (!editor && !MatchOver() && node) {
         ml::GameObject* panel = node->perksUI.Get();
@@ -395,5 +401,9 @@ void CameraController::ConsumePerk(int p, Vector2 mousePos) {
     if (p < 0 || p >= Perks::kCount) return;
     const Perk perk = static_cast<Perk>(p);
     Perks::Take(perk);
-    if (Tile* t = deltaHighlightedTile.Get()) Perks::Apply(perk, *t, ScreenToWorld(mousePos));
+    if (Tile* t = deltaHighlightedTile.Get()) {
+        const Vector3 drop = ScreenToWorld(mousePos);
+        if (Node* node = Node::instance.Get()) node->replay.OnPerk(*node, p, *t, drop);
+        Perks::Apply(perk, *t, drop);
+    }
 }

@@ -1,6 +1,7 @@
 #include "match/LearningHints.h"
 
 #include "maps/MapManager.h"
+#include "match/MatchReplay.h"
 #include "match/Node.h"
 #include "match/SendShare.h"
 #include "platform/Time.h"
@@ -25,8 +26,8 @@ bool HasPerk() {
 }  // namespace
 
 bool LearningHints::Teaches() {
-    return !MapManager::isEditor && !MapManager::isPlayerMap && MapManager::mapCategory == 0 &&
-           MapManager::mapIndex >= 1 && MapManager::mapIndex <= kLastLevel &&
+    return !MapManager::isEditor && !MatchReplay::Watching() && !MapManager::isPlayerMap &&
+           MapManager::mapCategory == 0 && MapManager::mapIndex >= 1 && MapManager::mapIndex <= kLastLevel &&
            MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) <= kLastLevel;
 }
 

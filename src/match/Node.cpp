@@ -27,6 +27,7 @@
 
 void Node::Awake() {
     instance = this;
+    MatchReplay::SceneCreated();
     Install(this, this);
     abilityTimers = abilityCooldowns;
     mapTemplates.clear();
@@ -51,6 +52,7 @@ void Node::SetUpEditorScreen() {
 }
 
 void Node::OnDestroy() {
+    replay.End(*this, Replay::Result::Left, Team::Neutral);
     Uninstall(this);
     if (instance.Get() == this || !instance) instance.Reset();
 }
@@ -150,11 +152,14 @@ void Node::OnTileStateChanged(Tile& tile) {
 
 void Node::OnPlayerSent(const Tile& from, const Tile& target, int sent, float proportion) {
     story.OnPlayerSent(&from, proportion, ml::Time::time);
+    replay.OnSend(*this, from, target, proportion);
     LearningHints::OnPlayerSent(from, target, sent);
 }
 
 void Node::Start() {
-    MyPlayerPrefs::SetInt(PrefKeys::kReviewTime, MyPlayerPrefs::GetInt(PrefKeys::kReviewTime) + 1);
+    replay.Begin(*this);  // before anything of the match draws a random number
+    if (!MatchReplay::Watching())
+        MyPlayerPrefs::SetInt(PrefKeys::kReviewTime, MyPlayerPrefs::GetInt(PrefKeys::kReviewTime) + 1);
     if (auto* p = perksButton.Get(); p && p->ActiveInHierarchy()) TogglePerks();
     if (const std::string* doc = MapManager::SelectedDocument()) {
         MapPlacing::FromJson(*doc);
@@ -293,6 +298,7 @@ void Node::CountTiles() {
 void Node::Update() {
     if (removedUnits_ > 0) CompactUnits();
     if (MapManager::isEditor) return;
+    replay.StepDone(*this);
     UpdatePerkSlots();
     if (!gameOver_ && map && story.WantsSample(ml::Time::time)) SampleStrengths();
 }
@@ -337,8 +343,17 @@ void Node::SetTimeScaleBySpeed() {
 }
 
 void Node::ChangeGameSpeed() {
+    if (MatchReplay::Watching()) {
+        // A replay keeps the recorded clock: the button plays 1, 2, 4 or 8 of its steps a frame.
+        MatchReplay::NextSpeed();
+        if (auto* b = changeSpeedButton.Get(); b && b->transform()->GetChildCount() > 0)
+            if (auto* l = b->transform()->GetChild(0)->GetGameObject()->GetComponent<ml::Label>())
+                l->text = std::to_string(MatchReplay::Speed()) + "x";
+        return;
+    }
     gameSpeedMode = gameSpeedMode >= 5 ? 0 : gameSpeedMode + 1;
     SetTimeScaleBySpeed();
+    replay.OnSpeed(gameSpeedMode);
 }
 
 void Node::PauseGame() {
@@ -347,6 +362,8 @@ void Node::PauseGame() {
         p->SetScreenPosition({ml::Screen::width * 0.5f, ml::Screen::height * 0.5f});
     }
     ml::Time::timeScale = 0;
+    if (MatchReplay::Watching() && !MatchReplay::Paused()) MatchReplay::TogglePause();
+    replay.OnPause(true);
 }
 
 void Node::ResumeGame() {
@@ -360,11 +377,17 @@ ml::Routine Node::DelayedResumeGame() {
         p->gameObject()->SetActive(false);  // off screen it must not catch a press after a resize
     }
     SetTimeScaleBySpeed();
+    if (MatchReplay::Watching() && MatchReplay::Paused()) MatchReplay::TogglePause();
+    replay.OnPause(false);
 }
 
 void Node::RetryLevel() {
     if (MapManager::isEditor) return;  // reloading would throw the unsaved edits away
     ml::Time::timeScale = 1;
+    if (MatchReplay::Watching()) {
+        MatchReplay::Rewind();  // watch it again from the start
+        return;
+    }
     LeaveTo(1);
 }
 
@@ -388,11 +411,15 @@ void Node::ExitToMenu() {
     ml::Time::timeScale = 1;
     if (MapManager::isEditor) {
         // Back to the editor screen, where the player came from; a map author's exits are no
-        // moment for an advertisement, so the advertising gate is not asked.
+        // moment for an advertisement, so the advertising gate is not asked. A map nobody could
+        // win or lose as a level is pointed out there.
         SaveEditedMap();
+        if (GameMap* m = map.Get(); m && m->GetPlayerTeam() != Team::Spectator && !PlayerOwnsLand())
+            MapManager::editorNotice = kNoPlayerLandNotice;
         ml::LoadScene(kEditorScreenScene);
         return;
     }
+    if (MatchReplay::Watching()) MatchReplay::Stop();
     LeaveTo(0);
 }
 
@@ -404,6 +431,15 @@ void Node::TogglePerks() {
     bool open = !panel->activeSelf();
     panel->SetActive(open);
     if (ml::GameObject* arrow = perksArrowUI.Get()) arrow->transform().SetLocalRotation(open ? 270.f : 0.f);
+}
+
+bool Node::PlayerOwnsLand() {
+    GameMap* m = map.Get();
+    if (!m) return false;
+    const Team player = m->GetPlayerTeam();
+    for (const auto& h : MapTiles())
+        if (const Tile* t = h.Get(); t && t->isEnabled && t->team == player) return true;
+    return false;
 }
 
 bool Node::PointInUI(ml::Vector2 point) const {
@@ -464,12 +500,18 @@ void Node::CheckGameOver(bool init) {
     if (cannotGameOver) {
         if (!hasCandidate || !singleTeam) return;
         gameOver_ = true;
+        replay.End(*this, Replay::Result::Decided, candidate);
+        if (MatchReplay::Watching()) return;
         EndMatch(Tools::Format(Tools::TranslateText("{0} Won!"), {Tools::TranslateText(TeamName(candidate))}),
                  Tools::TranslateText("Retry"), false);
         ml::Log::Info("AI won");
         return;
     }
     gameOver_ = true;
+    replay.End(*this, playerPresent ? Replay::Result::Won : Replay::Result::Lost,
+               playerPresent ? player : Team::Neutral);
+    // A replay ends where its match ended; it pays nothing and asks nothing.
+    if (MatchReplay::Watching()) return;
     if (!playerPresent) {
         EndMatch(Tools::TranslateText("Game Over"), Tools::TranslateText("Retry"), false);
         if (exits.showLossReason) exits.showLossReason(story.LossReason(player, ml::Time::time));

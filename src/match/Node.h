@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "match/MatchExits.h"
+#include "match/MatchReplay.h"
 #include "match/MatchStory.h"
 #include "match/Perks.h"
 #include "platform/Canvas.h"
@@ -71,6 +72,8 @@ public:
     bool cannotGameOver = false;
     // What turned the match, for the line under "Game Over".
     MatchStory story;
+    // The match's recording, or the replay it plays.
+    MatchReplay replay;
 
     bool gameOver() const { return gameOver_; }
     // The placed map's tiles in hierarchy order (tiles live as long as their map).
@@ -119,6 +122,11 @@ public:
     void CheckGameOver(bool init);
     // Camera height and zoom from the placed map.
     void CheckCameraOffsetAndZoom();
+    // Whether the player's team holds an enabled tile of the placed map (a watched map's
+    // spectators hold none).
+    bool PlayerOwnsLand();
+    static constexpr const char* kNoPlayerLandNotice =
+        "The player's team owns no land on this map, so it plays as a battle of the computer teams";
     // Whether a screen point lies over the match's own controls.
     bool PointInUI(ml::Vector2 point) const;
 

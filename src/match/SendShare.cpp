@@ -4,6 +4,7 @@
 #include <string>
 
 #include "maps/MapManager.h"
+#include "match/MatchReplay.h"
 #include "match/Node.h"
 #include "platform/Input.h"
 #include "playerdata/MyPlayerPrefs.h"
@@ -40,7 +41,7 @@ void SendShareControl::Update() {
     // placed map says which.
     Node* node = Node::instance.Get();
     GameMap* map = node ? node->map.Get() : nullptr;
-    if (MapManager::isEditor || (map && map->GetPlayerTeam() == Team::Spectator)) {
+    if (MapManager::isEditor || MatchReplay::Watching() || (map && map->GetPlayerTeam() == Team::Spectator)) {
         gameObject()->SetActive(false);
         return;
     }

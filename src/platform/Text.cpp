@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fcntl.h>
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebPage.h"  // the page bundles the fonts: no fontconfig
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 #include <fribidi.h>
 #include <linebreak.h>
 #include <sys/mman.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/ReadAhead.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #include "platform/Utf8.h"
@@ -242,6 +247,22 @@ bool fontconfigUsed = false;  // fontconfig's tables are freed at exit when we s
 
 // Asks fontconfig for the preferred Noto family and checks that the match covers the script;
 // when it does not, any font for the language will do.
+#ifdef __EMSCRIPTEN__
+// The page bundles its fonts (platform/web): families and characters are looked up among them.
+std::optional<Face> BundledFace(const std::optional<web::BundledFont>& font) {
+    if (!font) return std::nullopt;
+    Face face;
+    face.file = font->file;
+    face.index = font->index;
+    face.synthBold = font->synthBold;
+    face.found = true;
+    return face;
+}
+
+std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
+    return BundledFace(web::FindBundledFont(q.family, q.lang, bold, !withFamily));
+}
+#else
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return std::nullopt;
@@ -276,6 +297,7 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     FcPatternDestroy(match);
     return face;
 }
+#endif
 
 std::optional<Face> FallbackFace(bool bold) {
     std::optional<std::string> file = Resources::Find(kFallbackFontFile);
@@ -346,7 +368,9 @@ struct TextState {
         // Textures die with their renderer; only fonts are ours to close here.
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
         if (ttfOk) TTF_Quit();
+#ifndef __EMSCRIPTEN__
         if (fontconfigUsed) FcFini();
+#endif
     }
 };
 
@@ -553,6 +577,15 @@ const char* const kFallbackFamilies[] = {"Noto Sans Symbols", "Noto Sans Symbols
 // The size fonts are opened at to ask whether they have a character.
 constexpr int kProbePixels = 16;
 
+#ifdef __EMSCRIPTEN__
+std::optional<Face> MatchFamily(const char* family) {
+    return BundledFace(web::FindBundledFont(family, "", false, false));
+}
+
+std::optional<Face> MatchCharacter(char32_t c) {
+    return BundledFace(web::FindFontForCharacter(c));
+}
+#else
 std::optional<Face> FaceOfMatch(FcPattern* match) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return std::nullopt;
@@ -620,6 +653,7 @@ std::optional<Face> MatchCharacter(char32_t c) {
     FcPatternDestroy(match);
     return face;
 }
+#endif
 
 // The slot of a face, added to the list when new.
 int AddFace(Face face, bool bold) {
@@ -1223,7 +1257,7 @@ void Text::PrepareFonts() {
     TextState& s = S();
     if (s.approximate || s.prepared.valid() || s.faceTried[int(FaceGroup::Latin) * 2]) return;
     fontconfigUsed = true;
-    s.prepared = std::async(std::launch::async, PrepareLatinFaces);
+    s.prepared = std::async(kReadAheadLaunch, PrepareLatinFaces);
 }
 
 void Text::Shutdown() {

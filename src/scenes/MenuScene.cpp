@@ -22,6 +22,7 @@
 #include "playerdata/Translator.h"
 #include "scenes/GameScenes.h"
 #include "scenes/SceneKit.h"
+#include "simulation/Team.h"
 
 using namespace ml;
 
@@ -121,6 +122,22 @@ void BuildMenuScene() {
             bool on = !DesktopControls::SoundOn();
             DesktopControls::SetSoundOn(on);
             if (soundText) soundText->englishTranslation = on ? "Sound: On" : "Sound: Off";
+        });
+    }
+    // The team colours: the game's own, or colours a colour-blind eye tells apart.
+    Button* colours =
+        grid.Add(CurrentTeamPalette() == TeamPalette::ColourBlindSafe ? TR("Colours: Colour-blind")
+                                                                      : TR("Colours: Standard"),
+                 false, 1);
+    colours->gameObject()->name = "ColoursButton";
+    if (Label* coloursLabel = colours->gameObject()->GetComponentInChildren<Label>(true)) {
+        Handle<Translator> coloursText(coloursLabel->GetComponent<Translator>());
+        colours->onClick.AddListener([coloursText] {
+            const bool safe = CurrentTeamPalette() != TeamPalette::ColourBlindSafe;
+            MyPlayerPrefs::SetInt(PrefKeys::kColourBlindTeams, safe ? 1 : 0);
+            ApplyTeamPalette();
+            if (coloursText)
+                coloursText->englishTranslation = safe ? "Colours: Colour-blind" : "Colours: Standard";
         });
     }
     Button* quit = grid.Add(TR("Quit"), false, 1);

@@ -229,9 +229,18 @@ void SdlBackend::PollEvents() {
                     fingerPosition_ = p;
                     Input::SimulatePointerDown(p);
                 } else if (e.type == SDL_FINGERDOWN && e.tfinger.fingerId != fingerId_) {
-                    // A second finger: a pinch, so the first one's press is called off.
-                    fingerActive_ = false;
-                    Input::SimulatePointerCancel(fingerPosition_);
+                    // A second finger: a pinch, so the first one's press is called off. The two
+                    // fingers' centre drags the view as the right button does.
+                    if (fingerActive_) {
+                        fingerActive_ = false;
+                        Input::SimulatePointerCancel(fingerPosition_);
+                        twoFingerPan_ = true;
+                        Input::SimulatePointerMove((fingerPosition_ + p) * 0.5f);
+                        Input::SimulateButton(1, true);
+                    }
+                } else if (twoFingerPan_ && e.type == SDL_FINGERUP) {
+                    twoFingerPan_ = false;
+                    Input::SimulateButton(1, false);
                 } else if (fingerActive_ && e.tfinger.fingerId == fingerId_) {
                     fingerPosition_ = p;
                     if (e.type == SDL_FINGERMOTION) {
@@ -250,6 +259,9 @@ void SdlBackend::PollEvents() {
                 break;
             case SDL_MULTIGESTURE:
                 // Two fingers: dDist is the change of their spread, as a fraction of the window.
+                if (twoFingerPan_)
+                    Input::SimulatePointerMove(
+                        {e.mgesture.x * float(Screen::width), float(Screen::height) * (1 - e.mgesture.y)});
                 if (e.mgesture.numFingers == 2 && e.mgesture.dDist != 0)
                     Input::SimulatePinch(e.mgesture.dDist, {e.mgesture.x * float(Screen::width),
                                                             float(Screen::height) * (1 - e.mgesture.y)});
