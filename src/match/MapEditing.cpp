@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "maps/MapData.h"
 #include "match/CameraController.h"
@@ -50,6 +51,20 @@ void MapEditing::Update() {
     if (stroking_ && !ml::Input::GetMouseButton(0)) EndStroke();
     ShortcutKeys();
     AutosaveIfDue();
+    ShowTileName();
+}
+
+void MapEditing::ShowTileName() {
+    ml::Label* label = tileNameLabel.Get();
+    if (!label) return;
+    const ml::Vector2 pointer = ml::Input::mousePosition().XY();
+    Node* node = Node::instance.Get();
+    Tile* tile = node && !node->PointInUI(pointer) && !ml::EventSystem::IsPointerOverUI()
+                     ? CameraController::TileAtScreenPoint(pointer)
+                     : nullptr;
+    // Tile names are the layout's own (places); a translation is used where one exists.
+    const std::string text = tile ? Tools::TranslateText(tile->gameObject()->name) : std::string();
+    if (label->text != text) label->text = text;
 }
 
 // ---------------------------------------------------------------- autosave
@@ -87,6 +102,10 @@ std::vector<std::string> MapEditing::TeamToolOptions() {
     return out;
 }
 
+std::vector<std::string> MapEditing::BrushOptions() {
+    return {"One tile", "Tile and neighbours", "Two steps out", "Fill area"};
+}
+
 std::vector<std::string> MapEditing::PlayerTeamOptions() {
     std::vector<std::string> out;
     for (int i = 1; i < kTeamCount; ++i) out.push_back(Tools::TranslateText(TeamName(static_cast<Team>(i))));
@@ -107,6 +126,17 @@ void MapEditing::OnEditorDropdown1Changed() {
     if (ml::InputField* in = editorPopulationInput.Get()) in->gameObject()->SetActive(numbers);
     if (bulk) bulk->gameObject()->SetActive(numbers);
     if (ml::RectTransform* s = editModeSettingsUI.Get()) s->gameObject()->SetActive(v == kSettingsTool);
+    if (ml::Dropdown* b = editorBrushDropdown.Get()) {
+        b->gameObject()->SetActive(v != kSettingsTool);
+        // The brush takes the bulk-set button's row when that is hidden; the card follows.
+        if (auto* rt = b->GetComponent<ml::RectTransform>()) {
+            const float rowsAbove = numbers ? 3 : 2;
+            rt->anchoredPosition = {rt->anchoredPosition.x, kToolRowTop - rowsAbove * kToolRowStep};
+            if (ml::Transform* card = b->transform()->GetParent())
+                if (auto* c = card->GetGameObject()->GetComponent<ml::RectTransform>())
+                    c->sizeDelta = {c->sizeDelta.x, (rowsAbove + 1) * kToolRowStep + kToolCardPadding};
+        }
+    }
     ml::Dropdown* option = editorDropdown2.Get();
     if (!option) return;
     if (v == kEnableTool || v == kTeamTool) {
@@ -153,7 +183,57 @@ void MapEditing::PaintAt(ml::Vector2 screen) {
     lastPaintFrame_ = ml::Time::frameCount;
     const std::function<void(Tile&)> paint = PaintOperation();
     if (!paint) return;
-    for (Tile* tile : TilesAlong(from, screen)) Edit(*tile, paint, stroke_);
+    for (Tile* tile : Brushed(TilesAlong(from, screen), press)) Edit(*tile, paint, stroke_);
+}
+
+int MapEditing::CurrentBrush() const {
+    const ml::Dropdown* d = editorBrushDropdown.Get();
+    return d ? d->GetValue() : kOneTile;
+}
+
+std::vector<Tile*> MapEditing::Brushed(const std::vector<Tile*>& under, bool press) const {
+    const int brush = CurrentBrush();
+    if (brush == kFill) {
+        // One fill per press, from the tile pressed on.
+        if (!press || under.empty()) return {};
+        return FillFrom(*under.front());
+    }
+    std::vector<Tile*> out = under;
+    size_t ringStart = 0;
+    for (int step = 0; step < brush && step < kTwoSteps; ++step) {
+        const size_t ringEnd = out.size();
+        for (size_t i = ringStart; i < ringEnd; ++i)
+            for (const auto& h : out[i]->adjacentTiles)
+                if (Tile* n = h.Get(); n && std::find(out.begin(), out.end(), n) == out.end())
+                    out.push_back(n);
+        ringStart = ringEnd;
+    }
+    return out;
+}
+
+std::vector<Tile*> MapEditing::FillFrom(Tile& start) const {
+    const int tool = CurrentTool();
+    auto same = [tool, &start](const Tile& t) {
+        switch (tool) {
+            case kEnableTool:
+                return t.isEnabled == start.isEnabled;
+            case kTeamTool:
+                return t.team == start.team;
+            case kPopulationTool:
+                return t.currentPopulation == start.currentPopulation;
+            default:
+                return t.maxPopulation == start.maxPopulation;
+        }
+    };
+    std::vector<Tile*> out{&start};
+    std::unordered_set<const Tile*> seen{&start};
+    for (size_t i = 0; i < out.size(); ++i)
+        for (const auto& h : out[i]->adjacentTiles)
+            if (Tile* n = h.Get(); n && !seen.count(n) && same(*n)) {
+                seen.insert(n);
+                out.push_back(n);
+            }
+    return out;
 }
 
 // What painting one tile does with the current tool and its option; empty when nothing.

@@ -47,6 +47,14 @@ public:
     // a crash loses at most a few seconds of work.
     static constexpr float kAutosaveIdleSeconds = 1;
     static constexpr float kAutosaveLatestSeconds = 4;
+    // The brush: the tiles under the stroke, with their neighbours one or two steps out, or a
+    // fill of the connected tiles that share the pressed tile's value for the current tool.
+    enum Brush { kOneTile = 0, kNeighbours = 1, kTwoSteps = 2, kFill = 3 };
+    // The tool card's rows (canvas units): the first row's top, the step between rows, and what
+    // the card adds below its last row.
+    static constexpr float kToolRowTop = -20;
+    static constexpr float kToolRowStep = 88;
+    static constexpr float kToolCardPadding = 28;
     // Screen pixels between the points a fast stroke is sampled at, below the smallest tile.
     static constexpr float kStrokeSampleStep = 2;
 
@@ -66,6 +74,8 @@ public:
     ml::Handle<ml::Slider> editorZoomSlider;
     ml::Handle<ml::Slider> editorOffsetSlider;
     ml::Handle<ml::Toggle> editorSliderToggle;
+    ml::Handle<ml::Dropdown> editorBrushDropdown;
+    ml::Handle<ml::Label> tileNameLabel;  // the name of the tile under the pointer
     ml::Handle<ml::Button> undoButton;
     ml::Handle<ml::Button> redoButton;
 
@@ -109,6 +119,8 @@ public:
     static std::vector<std::string> TeamToolOptions();
     // The options of the player-team dropdown: every team but Neutral (option i is team i + 1).
     static std::vector<std::string> PlayerTeamOptions();
+    // The brush dropdown's options, in Brush order (untranslated).
+    static std::vector<std::string> BrushOptions();
 
 private:
     struct TileValues {
@@ -137,6 +149,12 @@ private:
     void AutosaveIfDue();
     std::vector<Tile*> TilesAlong(ml::Vector2 from, ml::Vector2 to) const;
     std::function<void(Tile&)> PaintOperation() const;
+    int CurrentBrush() const;
+    // The tiles a brush covers around the tiles of a stroke's segment.
+    std::vector<Tile*> Brushed(const std::vector<Tile*>& under, bool press) const;
+    // The tiles connected to `start` that hold the same value for the current tool.
+    std::vector<Tile*> FillFrom(Tile& start) const;
+    void ShowTileName();
     void RefreshHistoryButtons();
     ml::Routine ConvertPopToMax(ml::Handle<ml::Label> label, int generation);
 

@@ -156,6 +156,9 @@ bool MapPlacing::FromJson(const MapData& data) {
     // An invalid tile list leaves the map as its template has it, without the first check.
     if (!ApplyTileRecords(*map, data)) return true;
     node->CheckGameOver(true);
+    // Played without land of its own the map runs as a computer battle; the player is told why.
+    if (!editor && map->playerTeam != Team::Spectator && !node->PlayerOwnsLand())
+        if (StrengthBar* bar = node->strengthBar.Get()) bar->ShowNotice(Node::kNoPlayerLandNotice);
     SetUpCamera(*node, data.cameraInitialPosition);
     return true;
 }

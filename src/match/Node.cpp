@@ -411,8 +411,11 @@ void Node::ExitToMenu() {
     ml::Time::timeScale = 1;
     if (MapManager::isEditor) {
         // Back to the editor screen, where the player came from; a map author's exits are no
-        // moment for an advertisement, so the advertising gate is not asked.
+        // moment for an advertisement, so the advertising gate is not asked. A map nobody could
+        // win or lose as a level is pointed out there.
         SaveEditedMap();
+        if (GameMap* m = map.Get(); m && m->GetPlayerTeam() != Team::Spectator && !PlayerOwnsLand())
+            MapManager::editorNotice = kNoPlayerLandNotice;
         ml::LoadScene(kEditorScreenScene);
         return;
     }
@@ -428,6 +431,15 @@ void Node::TogglePerks() {
     bool open = !panel->activeSelf();
     panel->SetActive(open);
     if (ml::GameObject* arrow = perksArrowUI.Get()) arrow->transform().SetLocalRotation(open ? 270.f : 0.f);
+}
+
+bool Node::PlayerOwnsLand() {
+    GameMap* m = map.Get();
+    if (!m) return false;
+    const Team player = m->GetPlayerTeam();
+    for (const auto& h : MapTiles())
+        if (const Tile* t = h.Get(); t && t->isEnabled && t->team == player) return true;
+    return false;
 }
 
 bool Node::PointInUI(ml::Vector2 point) const {

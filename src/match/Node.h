@@ -122,6 +122,11 @@ public:
     void CheckGameOver(bool init);
     // Camera height and zoom from the placed map.
     void CheckCameraOffsetAndZoom();
+    // Whether the player's team holds an enabled tile of the placed map (a watched map's
+    // spectators hold none).
+    bool PlayerOwnsLand();
+    static constexpr const char* kNoPlayerLandNotice =
+        "The player's team owns no land on this map, so it plays as a battle of the computer teams";
     // Whether a screen point lies over the match's own controls.
     bool PointInUI(ml::Vector2 point) const;
 

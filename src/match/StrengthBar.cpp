@@ -46,11 +46,33 @@ void StrengthBar::ShowPlayerColour(Team player) {
     if (ml::Label* l = startBannerText.Get())
         l->text =
             Tools::Format(Tools::TranslateText("Your colour: {0}"), {Tools::TranslateText(TeamName(player))});
-    StartCoroutine(HideBannerLater());
+    StartCoroutine(HideBannerLater(kBannerSeconds));
 }
 
-ml::Routine StrengthBar::HideBannerLater() {
-    co_await ml::WaitSeconds{kBannerSeconds};
+void StrengthBar::ShowNotice(const std::string& text) {
+    if (ml::GameObject* m = youMarker.Get()) m->SetActive(false);
+    ml::GameObject* banner = startBanner.Get();
+    if (!banner) return;
+    banner->SetActive(true);
+    if (auto* rt = banner->GetComponent<ml::RectTransform>())
+        rt->sizeDelta = kNoticeSize + ml::Vector2{40, 40};
+    if (ml::Image* s = startBannerSwatch.Get()) s->gameObject()->SetActive(false);
+    // Two lines across the whole banner, without the swatch.
+    if (ml::Label* l = startBannerText.Get()) {
+        l->text = Tools::TranslateText(text);
+        l->wrap = true;
+        l->fontSize = kNoticeFontSize;
+        if (auto* rt = l->GetComponent<ml::RectTransform>()) {
+            rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.5f};
+            rt->anchoredPosition = {0, 0};
+            rt->sizeDelta = kNoticeSize;
+        }
+    }
+    StartCoroutine(HideBannerLater(kNoticeSeconds));
+}
+
+ml::Routine StrengthBar::HideBannerLater(float seconds) {
+    co_await ml::WaitSeconds{seconds};
     if (ml::GameObject* banner = startBanner.Get()) banner->SetActive(false);
 }
 

@@ -24,10 +24,15 @@ public:
     ml::Handle<ml::Image> startBannerSwatch;
     ml::Handle<ml::Label> startBannerText;
     static constexpr float kBannerSeconds = 3;
+    static constexpr float kNoticeSeconds = 6;
+    static constexpr float kNoticeFontSize = 28;
+    static constexpr ml::Vector2 kNoticeSize{720, 130};
 
     // When a map is placed for play: copies the first segment for every team, colours the
     // "You" marker and shows the start banner (neither on a watched battle).
     void BuildSegments(Team player);
+    // Shows the start banner with an untranslated notice in place of the player's colour.
+    void ShowNotice(const std::string& text);
     // Sizes the segments from the match's tiles and units.
     void UpdateShares(Node& node);
 
@@ -36,5 +41,5 @@ public:
 
 private:
     void ShowPlayerColour(Team player);
-    ml::Routine HideBannerLater();
+    ml::Routine HideBannerLater(float seconds);
 };

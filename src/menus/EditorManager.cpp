@@ -41,6 +41,10 @@ void EditorManager::Start() {
     BuildPlayerMapList();
     BuildMapFileList();
     SetButtonStates();
+    if (!MapManager::editorNotice.empty()) {
+        ShowStatus(Tools::TranslateText(MapManager::editorNotice));
+        MapManager::editorNotice.clear();
+    }
 }
 
 void EditorManager::Update() {

@@ -349,7 +349,7 @@ void BuildEditPanel(Transform* hud, Node& node) {
     };
 
     constexpr float kWidth = 440, kInner = 400;
-    Image* tools = ui::CreatePanel(root->transform(), "ToolCard", {kWidth, 292});
+    Image* tools = ui::CreatePanel(root->transform(), "ToolCard", {kWidth, 380});
     ui::Place(tools, {0, 1}, {24, -136});
     Transform* t = tools->transform();
     Dropdown* tool =
@@ -384,6 +384,12 @@ void BuildEditPanel(Transform* hud, Node& node) {
             if (h) h->SetAllPopulationToMax(label);
         });
     }
+    // The brush: one tile, with neighbours, or a fill of the area.
+    std::vector<std::string> brushes;
+    for (const std::string& b : MapEditing::BrushOptions()) brushes.push_back(Tools::TranslateText(b));
+    Dropdown* brush = ui::CreateDropdown(t, brushes, {kInner, 76});
+    ui::Place(brush, {0.5f, 1}, {0, -284});
+    editing->editorBrushDropdown = brush;
     // Undo and redo sit in the top bar, beside exit and retry.
     Button* undo = ui::CreateButton(root->transform(), Tools::TranslateText("Undo"), {200, 104},
                                     ui::ButtonStyle::Secondary);
@@ -397,6 +403,13 @@ void BuildEditPanel(Transform* hud, Node& node) {
     redo->onClick.AddListener([h] {
         if (h) h->Redo();
     });
+    // The name of the tile under the pointer, beside them.
+    Label* tileName = ui::CreateLabel(root->transform(), "", {560, 104}, 40, TextAnchor::MiddleLeft);
+    tileName->bold = true;
+    tileName->shrinkToFit = true;
+    tileName->raycastTarget = false;
+    ui::Place(tileName, {0, 1}, {712, -16});
+    editing->tileNameLabel = tileName;
     for (Button* b : {undo, redo})
         if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) {
             l->wrap = false;  // a long word shrinks rather than breaks

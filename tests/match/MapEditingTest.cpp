@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "maps/MapData.h"
+#include "menus/EditorManager.h"
 #include "platform/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -349,4 +350,71 @@ TEST_F(MapEditingTest, TheQuitEventSavesAtOnce) {
     Step(1);
     ASSERT_TRUE(StoredMap());
     EXPECT_EQ(Record(*StoredMap(), "California")->p, 61);
+}
+
+TEST_F(MapEditingTest, BrushesReachNeighboursAndAFillIsOneStep) {
+    Edit(Western());
+    Tool(MapEditing::kPopulationTool);
+    Tile* ca = TileNamed("California");
+    auto ring = [](const std::vector<Tile*>& from) {
+        std::vector<Tile*> out = from;
+        for (Tile* t : from)
+            for (const auto& h : t->adjacentTiles)
+                if (std::find(out.begin(), out.end(), h.Get()) == out.end()) out.push_back(h.Get());
+        return out;
+    };
+    const std::vector<Tile*> one = ring({ca}), two = ring(one);
+    ASSERT_GT(one.size(), 1u);
+    ASSERT_GT(two.size(), one.size());
+    Panel()->editorBrushDropdown->SetValue(MapEditing::kNeighbours);
+    Number("71");
+    Tap(ca);
+    for (const auto& h : Node::instance->MapTiles())
+        EXPECT_EQ(h->currentPopulation == 71, std::find(one.begin(), one.end(), h.Get()) != one.end())
+            << h->gameObject()->name;
+    Panel()->editorBrushDropdown->SetValue(MapEditing::kTwoSteps);
+    Number("72");
+    Tap(ca);
+    for (Tile* t : two) EXPECT_EQ(t->currentPopulation, 72) << t->gameObject()->name;
+
+    // A fill takes the connected tiles of the pressed tile's value, and undoes as one step.
+    Tool(MapEditing::kTeamTool);
+    Panel()->editorBrushDropdown->SetValue(MapEditing::kFill);
+    Panel()->editorDropdown2->SetValue(9);
+    Tile* nv = TileNamed("Nevada");
+    const Team green = nv->team;
+    std::vector<Team> before;
+    for (const auto& h : Node::instance->MapTiles()) before.push_back(h->team);
+    const size_t steps = Panel()->UndoSteps();
+    Tap(nv);
+    size_t filled = 0;
+    for (const auto& h : Node::instance->MapTiles()) filled += h->team == static_cast<Team>(9);
+    EXPECT_GE(filled, 2u) << "Nevada and its green neighbour Arizona";
+    EXPECT_EQ(ca->team, Team::Red) << "another team's tile is no part of the area";
+    EXPECT_EQ(TileNamed("Arizona")->team, static_cast<Team>(9));
+    EXPECT_EQ(Panel()->UndoSteps(), steps + 1);
+    ASSERT_TRUE(Panel()->Undo());
+    size_t i = 0;
+    for (const auto& h : Node::instance->MapTiles()) EXPECT_EQ(h->team, before[i++]) << h->gameObject()->name;
+    EXPECT_EQ(nv->team, green);
+}
+
+TEST_F(MapEditingTest, TheTileUnderThePointerIsNamed) {
+    Edit(Western());
+    Move(ScreenOf(TileNamed("Nevada")));
+    EXPECT_EQ(Panel()->tileNameLabel->text, "Nevada");
+    Move({2, 2});
+    EXPECT_EQ(Panel()->tileNameLabel->text, "");
+}
+
+// A map whose player team holds no land cannot be won or lost as a level: leaving says so.
+TEST_F(MapEditingTest, LeavingAMapWithoutPlayerLandWarns) {
+    Edit(Western("DarkBrown"));
+    Node::instance->ExitToMenu();
+    Step(3);
+    ml::Label* status =
+        ml::GameObject::Find("Canvas")->GetComponentInChildren<EditorManager>()->statusText.Get();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text, Node::kNoPlayerLandNotice);
+    EXPECT_TRUE(MapManager::editorNotice.empty()) << "said once";
 }

@@ -359,13 +359,13 @@ TEST_F(PerkDragTest, TheTooltipClosesWhenTheMatchEndsOrPauses) {
 
 // Which colour is the player's: "You" under the bar's left end, and a banner at the start.
 TEST_F(NodeControlsTest, ThePlayersColourIsNamedOnTheBarAndAtTheStart) {
-    Play(Western("Blue"));
+    Play(Western("Red"));
     StrengthBar& bar = *Node::instance->strengthBar;
     ASSERT_TRUE(bar.youMarker && bar.startBanner);
     EXPECT_TRUE(bar.youMarker->ActiveInHierarchy());
-    EXPECT_EQ(bar.youSwatch->color, TeamColor(Team::Blue));
+    EXPECT_EQ(bar.youSwatch->color, TeamColor(Team::Red));
     EXPECT_TRUE(bar.startBanner->activeSelf());
-    EXPECT_EQ(bar.startBannerText->text, "Your colour: Blue");
+    EXPECT_EQ(bar.startBannerText->text, "Your colour: Red");
     Step(static_cast<int>(StrengthBar::kBannerSeconds * 60) + 5);
     EXPECT_FALSE(bar.startBanner->activeSelf()) << "the banner goes after a few seconds";
     EXPECT_TRUE(bar.youMarker->ActiveInHierarchy()) << "the marker stays";
@@ -391,4 +391,12 @@ TEST_F(PointerTest, ArrivingUnitsNeverHideATilesNumber) {
         EXPECT_LT(c->sortingOrder, number) << "the unit's number";
     for (ml::SpriteRenderer* s : unit->gameObject()->GetComponentsInChildren<ml::SpriteRenderer>())
         EXPECT_LT(s->sortingOrder, number) << "the unit's disc";
+}
+
+TEST_F(NodeControlsTest, PlayingAMapWithoutPlayerLandSaysWhyTheComputerPlaysIt) {
+    Play(Western("DarkBrown"));
+    StrengthBar& bar = *Node::instance->strengthBar;
+    EXPECT_TRUE(bar.startBanner->activeSelf());
+    EXPECT_EQ(bar.startBannerText->text, Node::kNoPlayerLandNotice);
+    EXPECT_FALSE(bar.youMarker->activeSelf());
 }
