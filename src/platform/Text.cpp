@@ -754,6 +754,24 @@ void ResolveScriptsAndFaces(Paragraph& p) {
     }
 }
 
+bool IsKatakana(char32_t c) {
+    return (In(c, 0x30A0, 0x30FF) && c != 0x30FB) || In(c, 0x31F0, 0x31FF) || In(c, 0xFF66, 0xFF9F);
+}
+
+// Japanese writes borrowed words in katakana without spaces; the rules allow a break between any
+// two of its characters, but a caption cut inside one ("コミュニティマッ / プ") reads as a broken word.
+// Such words stay whole (a label shrinks instead), and no line starts with a prolonged sound
+// mark or a small kana.
+void KeepKatakanaWordsWhole(Paragraph& p) {
+    static const std::u32string kNoStart = U"ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々";
+    for (size_t i = 1; i < p.cps.size(); ++i) {
+        if (p.breaks[i - 1] != LINEBREAK_ALLOWBREAK) continue;
+        const char32_t before = p.cps[i - 1].c, after = p.cps[i].c;
+        if ((IsKatakana(before) && IsKatakana(after)) || kNoStart.find(after) != std::u32string::npos)
+            p.breaks[i - 1] = LINEBREAK_NOBREAK;
+    }
+}
+
 void ResolveLevels(Paragraph& p) {
     const auto n = FriBidiStrIndex(p.cps.size());
     std::vector<FriBidiChar> u(p.cps.size());
@@ -775,6 +793,7 @@ void ResolveLevels(Paragraph& p) {
     const std::string& lang = Hint();
     set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(u.data()), u.size(),
                          lang.empty() ? nullptr : lang.c_str(), p.breaks.data());
+    KeepKatakanaWordsWhole(p);
 }
 
 Paragraph Analyse(std::string text, bool japanese, int px, bool bold) {
