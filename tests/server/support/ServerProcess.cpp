@@ -1,7 +1,5 @@
 #include "support/ServerProcess.h"
 
-#include "support/Https.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -108,29 +106,6 @@ void ServerProcess::Kill() {
 
 std::string ServerProcess::Log() const {
     return ReadFileText(stderrFile_);
-}
-
-std::vector<std::string> TestServerArgs(const std::string& database, const std::vector<std::string>& extra) {
-    const TestCertificate& cert = GetTestCertificate();
-    std::vector<std::string> args = {MARCHLANDS_SERVER_BINARY,
-                                     "--bind",
-                                     "127.0.0.1",
-                                     "--map-port",
-                                     "0",
-                                     "--message-port",
-                                     "0",
-                                     "--admin-port",
-                                     "0",
-                                     "--cert",
-                                     cert.cert,
-                                     "--key",
-                                     cert.key,
-                                     "--database",
-                                     database,
-                                     "--seed",
-                                     "none"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
 }
 
 int RunToEnd(const std::vector<std::string>& args, std::string& output) {

@@ -32,11 +32,6 @@ private:
     std::string stdoutFile_, stderrFile_;
 };
 
-// The command line of a test server on `database`: loopback, free ports for every service, the
-// test certificate, no seed maps; then `extra`.
-std::vector<std::string> TestServerArgs(const std::string& database,
-                                        const std::vector<std::string>& extra = {});
-
 // Runs the binary to the end; its exit status, stdout in `output`.
 int RunToEnd(const std::vector<std::string>& args, std::string& output);
 
