@@ -448,6 +448,12 @@ int FaceFor(Script script, bool bold) {
     return slot;
 }
 
+// Runs wider or taller than this, or with more pixels, are not drawn: no renderer takes such
+// a texture, and a damaged font file can claim letters so big that one word would take
+// gigabytes.
+constexpr int kMaxRunTextureSide = 16384;
+constexpr int64_t kMaxRunTexturePixels = int64_t(16) << 20;
+
 // A face at a pixel size, when it opens and can draw its script's sample letter: a cut or
 // damaged file often opens and then has no glyphs.
 TTF_Font* OpenUsableFont(const Face& f, int px, char32_t sample) {
@@ -791,6 +797,9 @@ void ResolveLevels(Paragraph& p) {
     static const bool ready = (init_linebreak(), true);
     (void)ready;
     const std::string& lang = Hint();
+    // libunibreak takes U+FFFF for the end of the text (and asserts when more follows); the
+    // non-character breaks like the replacement character it is drawn as.
+    std::replace(u.begin(), u.end(), FriBidiChar(0xFFFF), FriBidiChar(0xFFFD));
     set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(u.data()), u.size(),
                          lang.empty() ? nullptr : lang.c_str(), p.breaks.data());
     KeepKatakanaWordsWhole(p);
@@ -1238,8 +1247,13 @@ SDL_Texture* Text::RunTexture(SDL_Renderer* renderer, const PlacedRun& run, int 
         TextureEntry e;
         if (TTF_Font* font = FontAt(run.face, px)) {
             PrepareFont(font, run.script, run.rightToLeft);
+            int tw = 0, th = 0;
+            const bool drawable = TTF_SizeUTF8(font, run.text.c_str(), &tw, &th) == 0 &&
+                                  tw <= kMaxRunTextureSide && th <= kMaxRunTextureSide &&
+                                  int64_t(tw) * th <= kMaxRunTexturePixels;
             if (SDL_Surface* surf =
-                    TTF_RenderUTF8_Blended(font, run.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                    drawable ? TTF_RenderUTF8_Blended(font, run.text.c_str(), SDL_Color{255, 255, 255, 255})
+                             : nullptr) {
                 // A bitmap face's texture is drawn scaled to the size asked for.
                 const float k = StrikeScale(run.face, px);
                 e.texture = SDL_CreateTextureFromSurface(renderer, surf);
