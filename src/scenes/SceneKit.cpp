@@ -93,6 +93,23 @@ ml::Label* ScreenHeader(ml::Transform* root, const std::string& englishTitle, st
     return CoinAmount(plate->transform(), {290, 96}, 46);
 }
 
+ml::Transform* ListScreenBody(ml::Transform* root, const std::string& englishTitle,
+                              std::function<void()> home) {
+    ml::RectTransform* body = ml::ui::CreateRect(root, "Body", {1560, 1080});
+    body->anchorMin = body->anchorMax = {0.5f, 1};
+    body->pivot = {0.5f, 1};
+    body->anchoredPosition = {0, 0};
+    body->gameObject()->AddComponent<ml::ScaleToFit>()->SetMargins(8, 8, 0, 0);
+    ml::Transform* content = body->transform();
+    ml::Button* back = IconButton(content, "BackButton", "Images/Home", {104, 104});
+    ml::ui::Place(back, {0, 1}, {24, -24});
+    back->onClick.AddListener(std::move(home));
+    ml::Label* title = ml::ui::CreateLabel(content, Tools::TranslateText(englishTitle), {900, 100}, 64);
+    title->bold = true;
+    ml::ui::Place(title, {0.5f, 1}, {0, -24});
+    return content;
+}
+
 ButtonGrid::ButtonGrid(ml::Transform* parent, int columns, ml::Vector2 cell, float gap)
     : parent_(parent), columns_(columns), cell_(cell), gap_(gap) {}
 

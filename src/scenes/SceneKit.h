@@ -36,6 +36,12 @@ void AddFeedback(ml::Button* button);
 // screen's own component).
 ml::Label* ScreenHeader(ml::Transform* root, const std::string& englishTitle, std::function<void()> home);
 
+// The body of a list screen laid out for a landscape screen of 1080 units: on a narrower or
+// shorter one it shrinks as a whole, kept at the top. It holds a home button at the top left
+// calling `home` and the title; the screen's controls go in the returned body.
+ml::Transform* ListScreenBody(ml::Transform* root, const std::string& englishTitle,
+                              std::function<void()> home);
+
 // A coin icon and a number, centred on a rectangle of `size` under `parent`; the number is
 // the returned label.
 ml::Label* CoinAmount(ml::Transform* parent, ml::Vector2 size, float fontSize);
