@@ -37,7 +37,9 @@
 #include "BenchStats.h"
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
+#include "match/CameraZoom.h"
 #include "match/Node.h"
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -215,6 +217,17 @@ struct Row {
 
 // `blocks` times: `perBlock` game frames, one frame recorded, `perBlock` replays of it. The
 // replays run right after the recorded frame, while every texture it used is still alive.
+// The whole map in view, as the match's own camera shows it: a big map opens zoomed on the
+// player's lands, and the measured picture stays the all-counties one whatever the opening view.
+void WholeMapView() {
+    if (ml::Camera* cam = ml::Camera::main())
+        if (auto* zoom = cam->GetComponent<CameraZoom>()) {
+            zoom->zoom = 1;
+            zoom->offset = {0, 0};
+            Warm(10);
+        }
+}
+
 Row Measure(const std::string& name, const std::string& key, bool goal, int blocks, int perBlock) {
     Row row;
     row.name = name;
@@ -448,6 +461,7 @@ int main(int argc, char** argv) {
     if (everyCounty >= 0) {
         GameScenes::BootToMatch(0, everyCounty);
         Warm(30);
+        WholeMapView();
         rows.push_back(Measure("Every County (campaign)", "every-county", true, blocks, perBlock));
     }
 
