@@ -131,6 +131,11 @@ public:
         }
         report.gameSeconds = gameTime_;
         ml::Time::timeScale = 1;
+        Observe();
+        for (const SeenTile& t : tiles_)
+            if (t.enabled) ++report.tilesHeld[static_cast<size_t>(t.team)];
+        report.unitsInFlight = static_cast<int>(units_.size());
+        report.lastCaptureSeconds = lastCapture_;
         if (trace_ && report.result == PlayerBot::Result::Timeout)
             for (size_t i = 0; i < tiles_.size(); ++i)
                 if (Hostile(static_cast<int>(i))) {
@@ -311,7 +316,10 @@ private:
                 continue;
             }
             s.enabled = true;
-            if (std::optional<Team> team = TeamOfLand(c)) s.team = *team;  // else lit up: keep what was seen
+            if (std::optional<Team> team = TeamOfLand(c); team && *team != s.team) {
+                if (seen_) lastCapture_ = gameTime_;
+                s.team = *team;
+            }  // an unknown colour is a lit-up tile: keep what was seen
             if (ml::Label* l = t->populationText.Get()) s.pop = NumberIn(l->text);
             if (ml::Label* l = t->maxPopulationText.Get()) s.max = NumberIn(l->text);
         }
@@ -336,6 +344,7 @@ private:
                 units_.push_back(s);
             }
         lastSeen_ = std::move(now);
+        seen_ = true;
         if (before_.size() != tiles_.size())
             before_.assign(tiles_.size(), {});
         else
@@ -728,6 +737,8 @@ private:
     float grown_ = 0, expected_ = 0, lastObserved_ = 0;
     int target_ = -1;
     float targetSince_ = 0;
+    bool seen_ = false;     // the map has been looked at once
+    float lastCapture_ = 0;  // when a tile was last seen to change colour
 };
 
 }  // namespace
