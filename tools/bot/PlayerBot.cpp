@@ -17,7 +17,6 @@
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Random.h"
 #include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Time.h"
@@ -124,7 +123,7 @@ public:
                 nextThink = gameTime_ + options_.thinkInterval;
                 Observe();
                 if (trace_ && gameTime_ >= nextSummary_) Summary();
-                if (Think()) ++report.commands;
+                if (!report.watched && Think()) ++report.commands;
             } else {
                 Frames(1);
             }
@@ -335,6 +334,11 @@ private:
                 if (ml::Label* l = u->popText.Get()) s.pop = NumberIn(l->text);
                 s.at = u->transform()->GetPosition().XY();
                 now[h] = s.at;
+                // A spectator only counts units; a player works out where each one is going.
+                if (player_ == Team::Spectator) {
+                    units_.push_back(s);
+                    continue;
+                }
                 // Our own units go where we sent them: the drag whose line they fly along.
                 if (s.team == player_) s.dest = OwnCourse(s.at);
                 if (s.dest < 0)
@@ -737,7 +741,7 @@ private:
     float grown_ = 0, expected_ = 0, lastObserved_ = 0;
     int target_ = -1;
     float targetSince_ = 0;
-    bool seen_ = false;     // the map has been looked at once
+    bool seen_ = false;      // the map has been looked at once
     float lastCapture_ = 0;  // when a tile was last seen to change colour
 };
 
@@ -768,7 +772,7 @@ PlayerBot::Report PlayerBot::PlayLevel(int category, int level, const Options& o
     // A player reaches level i having won the ones before it.
     const std::string key = PrefKeys::LevelsUnlocked(category);
     if (MyPlayerPrefs::GetInt(key) < level) MyPlayerPrefs::SetInt(key, level);
-    ml::Random::InitState(options.seed);
+    GameScenes::SeedNextMatch(options.seed);
     GameScenes::BootToMatch(category, level);
     for (int i = 0; i < 3; ++i) ml::Engine::Get().Tick(kFrame);
     BotMatch(options).Play(report);

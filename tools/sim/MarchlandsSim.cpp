@@ -307,7 +307,8 @@ bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianO
                 percent(ended), percent(quick), Clock(medianOut).c_str(),
                 Clock(times.empty() ? 0 : *std::max_element(times.begin(), times.end())).c_str(),
                 static_cast<int>(std::lround(100.0 * Median(shares))), percent(filled));
-    for (auto [team, count] : wins) std::printf(" %s %d%%", TeamName(static_cast<Team>(team)), percent(count));
+    for (auto [team, count] : wins)
+        std::printf(" %s %d%%", TeamName(static_cast<Team>(team)), percent(count));
     std::printf("\n");
     // No battle is decided before it starts: over enough runs no team wins most of them.
     int top = 0;
