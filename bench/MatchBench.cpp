@@ -11,7 +11,9 @@
 //     player's match start on US Counties from the level select, split into reading the layout
 //     and placing it, with runs placing it through the general outline test alone between them
 //     as the neighbour search's reference.
-// Figures are medians with their 10th-90th percentile spread and 99th percentile.
+// Figures are medians with their 10th-90th percentile spread and 99th percentile. `--quick` is the
+// gate's short run (scripts/bench --check): the heavy battle's ticks only, against a fixed piece of
+// plain work timed between them. Exits 1 when a tick at a peak misses the 60 fps frame.
 
 #include <algorithm>
 #include <cstdio>
@@ -121,7 +123,7 @@ double FindPeak(int index, uint64_t seed, double limit, size_t& peakUnits) {
 // Replays the seeded battle at 8x to `peakAt` game seconds, then times `ticks` ticks at 1x (in
 // milliseconds) with or without the spatial index.
 std::vector<double> TicksAtPeak(int index, uint64_t seed, double peakAt, int ticks, bool useIndex,
-                                double& units) {
+                                double& units, bench::Samples* reference = nullptr) {
     std::vector<double> s;
     ml::Random::InitState(seed);
     ml::Physics2D::useSpatialIndex = true;
@@ -137,6 +139,7 @@ std::vector<double> TicksAtPeak(int index, uint64_t seed, double peakAt, int tic
         ml::Engine::Get().Tick(kTick);
         s.push_back(bench::Seconds(bench::Clock::now() - t0) * 1e3);
         units += static_cast<double>(UnitsInFlight());
+        if (reference) reference->Add(bench::ReferenceWork() * 1e3);
     }
     units /= static_cast<double>(std::max<size_t>(1, s.size()));
     ml::Physics2D::useSpatialIndex = true;
@@ -148,6 +151,10 @@ std::vector<double> TicksAtPeak(int index, uint64_t seed, double peakAt, int tic
 double givenPeak = -1;
 int indexTicks = 600;
 bool scan = true;
+// The gate's short run (--quick): the heavy battle only, from the busiest moment a full run
+// scouted for its seed, and its ticks against a fixed piece of plain work timed between them.
+bool quick = false;
+constexpr double kHeavyBattlePeak = 410;
 
 // Times the battle at catalogue index `index` from its busiest moment.
 void BattleAtPeak(int index, const std::string& label) {
@@ -161,7 +168,9 @@ void BattleAtPeak(int index, const std::string& label) {
         label.c_str(), static_cast<unsigned long long>(seed), peakAt, peakUnits,
         bench::Seconds(bench::Clock::now() - t0));
     double indexUnits = 0, scanUnits = 0;
-    const std::vector<double> indexTicks = TicksAtPeak(index, seed, peakAt, ::indexTicks, true, indexUnits);
+    bench::Samples reference;
+    const std::vector<double> indexTicks =
+        TicksAtPeak(index, seed, peakAt, ::indexTicks, true, indexUnits, &reference);
     const std::vector<double> scanTicks =
         scan ? TicksAtPeak(index, seed, peakAt, 60, false, scanUnits) : std::vector<double>{};
     // The index's first ticks are the very ticks the scan ran.
@@ -170,6 +179,9 @@ void BattleAtPeak(int index, const std::string& label) {
     std::printf("  tick at 1x from the peak, ms (a 60 Hz frame is 16.7 ms):\n");
     indexed.Print(("index, " + std::to_string(indexed.Count()) + " ticks").c_str(), "ms");
     std::printf("  %-28s %.0f units in flight on average\n", "", indexUnits);
+    reference.Print("plain work between ticks", "ms");
+    bench::Goal("tick at the peak, ms (60 fps)", indexed.Median(), 16.667, " ms");
+    if (quick) bench::Gated("tick.battle.reference", indexed, reference);
     if (scanned.Empty()) return;
     indexedSame.Print("index, first 60 ticks", "ms");
     scanned.Print("scan, the same 60 ticks", "ms");
@@ -184,10 +196,8 @@ void BattleAtPeak(int index, const std::string& label) {
 // (bench/data/CountiesAtWarSpread.json).
 void CountiesAtWar() {
     const int index = ShippedBattle("Counties at War");
-    if (index < 0)
-        std::printf("no built-in battle \"Counties at War\"\n");
-    else
-        BattleAtPeak(index, "\"Counties at War\"");
+    if (!quick && index < 0) std::printf("no built-in battle \"Counties at War\"\n");
+    if (!quick && index >= 0) BattleAtPeak(index, "\"Counties at War\"");
     std::optional<std::string> spread =
         ml::Files::ReadAll(MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json", 64 << 20);
     if (!spread) {
@@ -196,7 +206,7 @@ void CountiesAtWar() {
     }
     auto& list = MapManager::systemMaps[2];
     list.push_back(*spread);
-    givenPeak = -1;  // a peak given on the command line is the shipped battle's
+    givenPeak = quick ? kHeavyBattlePeak : -1;  // a peak given on the command line is the shipped battle's
     BattleAtPeak(static_cast<int>(list.size()) - 1, "twelve teams over every county");
     list.pop_back();
 }
@@ -334,6 +344,8 @@ int main(int argc, char** argv) {
             indexTicks = std::atoi(a.c_str() + 6);
         else if (a == "noscan")
             scan = false;
+        else if (a == "--quick")
+            quick = true, scan = false, indexTicks = 240, parts.push_back("counties");
         else
             parts.push_back(a);
     }
@@ -348,5 +360,5 @@ int main(int argc, char** argv) {
     ml::Log::EndCapture();
     ml::Engine::Get().Reset();
     std::filesystem::remove_all(dir);
-    return 0;
+    return bench::ExitCode();
 }

@@ -1,14 +1,24 @@
-// What drawing costs on SDL's software renderer (the offscreen video driver) at 1920x1080: the
-// scene renderer's draw plus the present, per frame, for the main menu, the campaign maps, the
-// biggest layout at the start of its AI battle and the same battle once it is in full swing.
-// The frames run as in the game (the simulation moves between them, tiles change colour, numbers
-// change); only the render phase is timed. The reference is the least a frame can cost on this
-// renderer, measured in the same run: clearing and presenting an empty frame.
+// What drawing costs, per frame, present included: the main menu, the campaign maps (Every
+// County, the 3,141-county map, among them), the biggest battle at its start and the heavier
+// twelve-team battle over every county in full swing. The frames run as in the game (the
+// simulation moves between them, tiles change colour, numbers change); only the render phase is
+// timed. Two references are measured in the same run:
+//  - the floor: clearing and presenting an empty frame, the least any frame costs here;
+//  - the replay: the vertices and draw calls the game sends for the same picture (recorded from
+//    a frame drawn plainly, every triangle as it is), sent again to SDL in the fewest calls (one
+//    per texture and blending), cleared and presented: the cost of drawing this picture at all.
+// Game frames and replays alternate in blocks, so a busy machine weighs on both alike.
 //
-// `--battle-frames N` draws N frames of the busy battle instead of 60 (for a profiler).
-// `RenderBench --screenshots DIR` instead saves seeded screenshots of the same scenes (every frame
-// drawn on the way), so that pictures from two builds can be compared pixel by pixel with
-// marchlands-image-diff.
+//   RenderBench [--renderer software|opengl] [--size WxH] [--window] [--quick]
+//               [--battle-frames N] [--screenshots DIR] [--off NAME,...]
+// --window draws into a real window (run it under Xvfb: scripts/bench does), where the present
+// copies the picture out; without it the offscreen driver is used (software only). --quick is
+// the gate's short run (scripts/bench --check). --screenshots saves seeded pictures of the same
+// scenes instead, each named after what it shows, for marchlands-image-diff between two builds.
+// --off turns renderer shortcuts off (land, flat, scratch, discs, banding, canvas, opaque, all).
+// Exits 1 when a goal is missed: the game's frame at most 1.5x the replay for the menu, Every
+// County and the heavy battle, and on the software renderer in a window at 1920x1080 a frame
+// inside 60 fps (measured as a share of the floor, see kFloorAt60).
 
 #include <SDL.h>
 #include <unistd.h>
@@ -16,13 +26,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchStats.h"
+#include "maps/MapData.h"
 #include "maps/MapManager.h"
 #include "match/Node.h"
 #include "platform/Engine.h"
@@ -34,12 +47,48 @@
 #include "platform/sdl/SdlBackend.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameSetup.h"
+#include "simulation/MovingPopulation.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
 constexpr double kStep = 1.0 / 60;
+// The game's frame over the replay of its own draw calls.
+constexpr double kReplayGoal = 1.5;
+// 60 fps on the software renderer at 1920x1080: the floor (clear and present in a window) is
+// 7.9-8.4 ms on the machine the goal was set on, so a 16.7 ms frame is this many floors.
+constexpr double kFloorAt60 = 16.667 / 8.15;
+
+struct Options {
+    std::string renderer = "software";
+    int width = 1920, height = 1080;
+    bool window = false, quick = false;
+    int battleFrames = 0;  // 0: as the run's length gives
+    std::string screenshots;
+    ml::SceneRenderer::Shortcuts shortcuts;  // --off NAME,NAME turns some off
+};
+
+// The renderer's shortcuts by the names --off takes.
+bool TurnOff(const std::string& list, ml::SceneRenderer::Shortcuts& s) {
+    using S = ml::SceneRenderer::Shortcuts;
+    const std::pair<const char*, bool S::*> names[] = {
+        {"land", &S::landCache},        {"flat", &S::flatColours}, {"scratch", &S::scratchBlending},
+        {"discs", &S::discGroups},      {"banding", &S::banding},  {"canvas", &S::canvasWalk},
+        {"opaque", &S::unblendedOpaque}};
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        const std::string name = list.substr(at, comma - at);
+        bool known = false;
+        for (const auto& [n, member] : names)
+            if (name == n || name == "all") s.*member = false, known = true;
+        if (!known) return false;
+        at = comma + 1;
+    }
+    return true;
+}
+Options options;
+
+using Draws = std::vector<ml::SceneRenderer::RecordedDraw>;
 
 // The SDL back end with its render phase timed; drawing can be switched off to fast-forward.
 class TimedBackend : public ml::Backend {
@@ -61,6 +110,7 @@ public:
     bool SaveScreenshot(const std::string& path) override { return inner_->SaveScreenshot(path); }
     bool IsHeadless() const override { return false; }
     SDL_Renderer* Renderer() const { return inner_->Renderer(); }
+    ml::SceneRenderer& Scene() const { return inner_->Scene(); }
 
     bool draw = true;
     bench::Samples* samples = nullptr;
@@ -72,24 +122,13 @@ private:
 
 TimedBackend* backend = nullptr;
 
-// Milliseconds of render phase over `frames` game frames.
-bench::Samples MeasureFrames(int frames) {
-    bench::Samples s;
-    backend->samples = &s;
-    backend->landRedrawn = backend->landPatched = 0;
-    for (int f = 0; f < frames; ++f) ml::Engine::Get().Tick(kStep);
-    backend->samples = nullptr;
-    return s;
-}
-
 void Warm(int frames) {
     for (int f = 0; f < frames; ++f) ml::Engine::Get().Tick(kStep);
 }
 
 // Milliseconds per empty frame: a clear and a present.
-bench::Samples EmptyFrames(int frames) {
+void EmptyFrames(int frames, bench::Samples& ms) {
     SDL_Renderer* r = backend->Renderer();
-    bench::Samples ms;
     for (int f = 0; f < frames; ++f) {
         auto t0 = bench::Clock::now();
         SDL_SetRenderDrawColor(r, 20, 23, 31, 255);
@@ -97,55 +136,187 @@ bench::Samples EmptyFrames(int frames) {
         SDL_RenderPresent(r);
         ms.Add(bench::Seconds(bench::Clock::now() - t0) * 1e3);
     }
-    return ms;
+}
+
+// One frame's draw calls gathered into the fewest: all triangles of one texture (or none) and
+// blending in one call, the opaque untextured ones first.
+struct Replay {
+    struct Call {
+        SDL_Texture* texture;
+        bool blended;
+        std::vector<SDL_Vertex> vertices;
+    };
+    std::vector<Call> calls;
+    size_t recordedCalls = 0, vertices = 0;
+};
+
+Replay Gather(const Draws& draws) {
+    Replay replay;
+    std::map<std::pair<SDL_Texture*, bool>, size_t> at;
+    replay.calls.push_back({nullptr, false, {}});
+    at[{nullptr, false}] = 0;
+    auto add = [&](SDL_Texture* texture, bool blended, const SDL_Vertex* v, size_t n) {
+        auto [it, added] = at.try_emplace({texture, blended}, replay.calls.size());
+        if (added) replay.calls.push_back({texture, blended, {}});
+        replay.calls[it->second].vertices.insert(replay.calls[it->second].vertices.end(), v, v + n);
+    };
+    for (const auto& d : draws) {
+        replay.vertices += d.vertices.size();
+        if (d.texture) {
+            add(d.texture, true, d.vertices.data(), d.vertices.size());
+            continue;
+        }
+        // An opaque triangle blended or not gives the same pixels: only translucent ones blend.
+        for (size_t t = 0; t + 3 <= d.vertices.size(); t += 3) {
+            const SDL_Vertex* v = d.vertices.data() + t;
+            const bool translucent = v[0].color.a < 255 || v[1].color.a < 255 || v[2].color.a < 255;
+            add(nullptr, d.blended && translucent, v, 3);
+        }
+    }
+    replay.recordedCalls = draws.size();
+    return replay;
+}
+
+void ReplayFrames(const Replay& replay, int frames, bench::Samples& ms) {
+    SDL_Renderer* r = backend->Renderer();
+    for (const Replay::Call& c : replay.calls)
+        if (c.texture)
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255), SDL_SetTextureAlphaMod(c.texture, 255);
+    for (int f = 0; f < frames; ++f) {
+        auto t0 = bench::Clock::now();
+        SDL_RenderSetClipRect(r, nullptr);
+        SDL_SetRenderDrawColor(r, 20, 23, 31, 255);
+        SDL_RenderClear(r);
+        for (const Replay::Call& c : replay.calls) {
+            if (c.vertices.empty()) continue;
+            if (!c.texture)
+                SDL_SetRenderDrawBlendMode(r, c.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SDL_RenderGeometry(r, c.texture, c.vertices.data(), int(c.vertices.size()), nullptr, 0);
+        }
+        SDL_RenderPresent(r);
+        ms.Add(bench::Seconds(bench::Clock::now() - t0) * 1e3);
+    }
 }
 
 size_t Units() {
-    return Node::instance ? Node::instance->movingPopulations.size() : 0;
+    size_t n = 0;
+    if (Node* node = Node::instance.Get())
+        for (auto& h : node->movingPopulations) n += h ? 1 : 0;
+    return n;
 }
 
 struct Row {
-    std::string name;
-    bench::Samples samples;
+    std::string name, key;  // key: the gate's name for it, empty when it has none
+    bool goal = false;      // held to the replay goal
+    bench::Samples frames, replay;
     int landRedrawn = 0, landPatched = 0;
+    size_t recordedCalls = 0, replayCalls = 0, vertices = 0;
 };
 
-Row Measure(const std::string& name, int frames) {
-    Row row{name, MeasureFrames(frames)};
+// `blocks` times: `perBlock` game frames, one frame recorded, `perBlock` replays of it. The
+// replays run right after the recorded frame, while every texture it used is still alive.
+Row Measure(const std::string& name, const std::string& key, bool goal, int blocks, int perBlock) {
+    Row row;
+    row.name = name;
+    row.key = key;
+    row.goal = goal;
+    backend->landRedrawn = backend->landPatched = 0;
+    for (int b = 0; b < blocks; ++b) {
+        backend->samples = &row.frames;
+        Warm(perBlock);
+        backend->samples = nullptr;
+        Draws draws;
+        backend->Scene().RecordDraws(&draws);
+        Warm(1);
+        backend->Scene().RecordDraws(nullptr);
+        Replay replay = Gather(draws);
+        ReplayFrames(replay, perBlock, row.replay);
+        row.recordedCalls = replay.recordedCalls;
+        row.vertices = replay.vertices;
+        row.replayCalls = 0;
+        for (const auto& c : replay.calls) row.replayCalls += c.vertices.empty() ? 0 : 1;
+    }
     row.landRedrawn = backend->landRedrawn;
     row.landPatched = backend->landPatched;
     return row;
 }
 
-void Report(const Row& row, double reference) {
-    row.samples.Print(row.name.c_str(), "ms");
-    std::printf("  %-28s %.1fx the empty frame, %.0f%% of a 16.7 ms frame\n", "",
-                row.samples.Median() / reference, row.samples.Median() / 16.667 * 100);
-    std::printf("  %-28s land drawn again in full in %d, in parts in %d of %zu frames\n", "", row.landRedrawn,
-                row.landPatched, row.samples.Count());
+// The catalogue's index of the map called `name` in `category`, or -1.
+int Level(int category, const std::string& name) {
+    const auto& maps = MapManager::systemMaps[size_t(category)];
+    for (size_t i = 0; i < maps.size(); ++i)
+        if (MapData::Parse(maps[i]).mapName == name) return int(i);
+    return -1;
 }
 
-// One picture per scene, each after a fixed number of drawn frames from a fixed seed.
+// "Every County" -> "every-county"
+std::string FileName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
+    }
+    return out;
+}
+
+// Lets the battle get going without drawing, at eight times the speed, until the number of
+// units in flight has stopped growing for a while; then it is drawn there at normal speed.
+std::string ToPeak() {
+    backend->draw = false;
+    ml::Time::timeScale = 8;
+    size_t peak = 0;
+    int peakFrame = 0;
+    for (int f = 0; f < 60 * 240 && f < peakFrame + 60 * 4; ++f) {
+        ml::Engine::Get().Tick(kStep);
+        if (Units() > peak) peak = Units(), peakFrame = f;
+    }
+    ml::Time::timeScale = 1;
+    backend->draw = true;
+    Warm(5);
+    char note[120];
+    std::snprintf(note, sizeof note, "%zu units in flight (peak %zu after %d frames at 8x)", Units(), peak,
+                  peakFrame);
+    return note;
+}
+
+std::optional<std::string> HeavyBattle() {
+    return ml::Files::ReadAll(MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json", 64 << 20);
+}
+
+// Seeded pictures of the scenes, each after a fixed number of drawn frames, named after what
+// they show.
 bool SaveScreenshots(const std::filesystem::path& dir) {
     struct Shot {
-        const char* file;
-        int category, level, frames;
+        std::string map;  // empty: the main menu
+        int category, frames;
+        std::string file;  // empty: named after the map
     };
-    const Shot shots[] = {{"menu.png", -1, 0, 60},
-                          {"pacific-coast.png", 0, 1, 60},
-                          {"known-world.png", 0, 25, 30},
-                          {"counties-start.png", 2, 5, 3},
-                          {"counties-at-war.png", 2, 5, 600}};
+    const Shot shots[] = {{"", -1, 60, "menu.png"},
+                          {"Pacific Coast", 0, 60, ""},
+                          {"Known World", 0, 60, ""},
+                          {"Every County", 0, 60, ""},
+                          {"Counties at War", 2, 3, "counties-at-war-start.png"},
+                          {"Counties at War", 2, 600, "counties-at-war-600-frames.png"}};
     std::filesystem::create_directories(dir);
     bool ok = true;
     for (const Shot& shot : shots) {
+        // (the menu comes first: the catalogue of maps is read by the time a map is looked up)
+        const int level = shot.map.empty() ? 0 : Level(shot.category, shot.map);
+        const std::string file = shot.file.empty() ? FileName(shot.map) + ".png" : shot.file;
+        if (level < 0) {
+            std::printf("FAILED %s: no map %s\n", file.c_str(), shot.map.c_str());
+            ok = false;
+            continue;
+        }
         ml::Random::InitState(7);
-        if (shot.category < 0)
+        if (shot.map.empty())
             GameScenes::Boot();
         else
-            GameScenes::BootToMatch(shot.category, shot.level);
+            GameScenes::BootToMatch(shot.category, level);
         Warm(shot.frames);
-        std::string path = (dir / shot.file).string();
+        std::string path = (dir / file).string();
         bool saved = backend->SaveScreenshot(path);
         std::printf("%s %s\n", saved ? "saved" : "FAILED", path.c_str());
         ok = ok && saved;
@@ -153,21 +324,62 @@ bool SaveScreenshots(const std::filesystem::path& dir) {
     return ok;
 }
 
+bool ParseOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--quick") {
+            options.quick = true;
+        } else if (a == "--window") {
+            options.window = true;
+        } else if (a == "--renderer" && more) {
+            options.renderer = argv[++i];
+            if (options.renderer != "software" && options.renderer != "opengl") return false;
+        } else if (a == "--size" && more) {
+            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
+                options.height < 64)
+                return false;
+        } else if (a == "--battle-frames" && more) {
+            options.battleFrames = std::max(1, std::atoi(argv[++i]));  // more of the busy battle (profiling)
+        } else if (a == "--off" && more) {
+            if (!TurnOff(argv[++i], options.shortcuts)) return false;
+        } else if (a == "--screenshots" && more) {
+            options.screenshots = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return options.window || options.renderer == "software";
+}
+
+void Report(const Row& row, double floor) {
+    std::printf("%s\n", row.name.c_str());
+    row.frames.Print("game frame", "ms");
+    row.replay.Print("replay of its draw calls", "ms");
+    const double frame = row.frames.Median();
+    std::printf("  %-28s %.0f fps; %.2fx the replay, %.2fx the floor\n", "", 1000 / frame,
+                frame / row.replay.Median(), frame / floor);
+    std::printf("  %-28s %zu draw calls, %zu vertices recorded; replayed in %zu calls\n", "",
+                row.recordedCalls, row.vertices, row.replayCalls);
+    std::printf("  %-28s land drawn again in full in %d, in parts in %d of %zu frames\n", "", row.landRedrawn,
+                row.landPatched, row.frames.Count());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshotDir;
-    int battleFrames = 60;
-    if (argc == 3 && std::string(argv[1]) == "--screenshots") {
-        screenshotDir = argv[2];
-    } else if (argc == 3 && std::string(argv[1]) == "--battle-frames") {
-        battleFrames = std::max(1, std::atoi(argv[2]));  // more of the busy battle (profiling)
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: RenderBench [--screenshots DIR | --battle-frames N]\n");
+    if (!ParseOptions(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: RenderBench [--renderer software|opengl] [--size WxH] [--window] [--quick]\n"
+                     "                   [--battle-frames N] [--screenshots DIR]\n"
+                     "                   [--off land,flat,scratch,discs,banding,canvas,opaque|all]\n"
+                     "(the OpenGL renderer needs --window)\n");
         return 2;
     }
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!options.window) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderer.c_str());
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     ConfigureGamePlatform();
     // A data folder of this run's own: two runs at once would otherwise see each other's lock.
     auto dir = std::filesystem::temp_directory_path() /
@@ -176,106 +388,131 @@ int main(int argc, char** argv) {
     setenv("MARCHLANDS_DATA_DIR", dir.c_str(), 1);
     ml::Log::BeginCapture();  // the scenes' log lines are not the point here
 
-    ml::SdlBackendOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.hidden = true;
-    options.audio = false;
-    auto sdl = ml::SdlBackend::Create(options);
+    ml::SdlBackendOptions sdlOptions;
+    sdlOptions.width = options.width;
+    sdlOptions.height = options.height;
+    sdlOptions.hidden = !options.window;
+    sdlOptions.resizable = false;
+    sdlOptions.audio = false;
+    auto sdl = ml::SdlBackend::Create(sdlOptions);
     if (!sdl) {
-        std::fprintf(stderr, "no SDL window on the offscreen driver\n");
+        std::fprintf(stderr, "no SDL window%s\n", options.window ? " (is there a display?)" : "");
         return 1;
     }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl->Renderer(), &info);
+    if (options.renderer != (info.name ? info.name : "")) {
+        std::fprintf(stderr, "asked for the %s renderer, SDL gave %s\n", options.renderer.c_str(),
+                     info.name ? info.name : "none");
+        return 1;
+    }
+    sdl->Scene().SetShortcuts(options.shortcuts);
     auto timed = std::make_unique<TimedBackend>(std::move(sdl));
     backend = timed.get();
     ml::Engine& engine = ml::Engine::Get();
     engine.SetBackend(std::move(timed));
     GameScenes::RegisterAll();
-    if (!screenshotDir.empty()) {
-        bool ok = SaveScreenshots(screenshotDir);
+    auto finish = [&](int code) {
         ml::Log::EndCapture();
         engine.Shutdown();
         std::filesystem::remove_all(dir);
-        return ok ? 0 : 1;
-    }
+        return code;
+    };
+    if (!options.screenshots.empty()) return finish(SaveScreenshots(options.screenshots) ? 0 : 1);
 
-    std::printf("draw + present per frame, software renderer, %dx%d\n", kWidth, kHeight);
+    std::printf("draw + present per frame, %s renderer, %dx%d, %s\n", info.name, options.width,
+                options.height, options.window ? "in a window" : "offscreen");
+    const int blocks = options.quick ? 3 : 6, perBlock = 20;
     std::vector<Row> rows;
-    bench::Samples empty = EmptyFrames(200);
+    bench::Samples floor;
+    EmptyFrames(blocks * perBlock / 2, floor);
 
     ml::Random::InitState(7);
     GameScenes::Boot();
     Warm(30);
-    rows.push_back(Measure("main menu", 120));
+    rows.push_back(Measure("main menu", "menu", true, blocks, perBlock));
 
-    GameScenes::BootToMatch(0, 1);
-    Warm(30);
-    rows.push_back(Measure("Pacific Coast (0:1)", 120));
+    const int everyCounty = Level(0, "Every County");
+    if (everyCounty >= 0) {
+        GameScenes::BootToMatch(0, everyCounty);
+        Warm(30);
+        rows.push_back(Measure("Every County (campaign)", "every-county", true, blocks, perBlock));
+    }
 
-    // Every campaign map, a short run each: the slowest one matters.
     bench::Samples campaignMedians;
     std::string slowestName;
     double slowest = 0;
-    int campaignLevels = int(MapManager::systemMaps[0].size());
-    for (int level = 0; level < campaignLevels; ++level) {
-        GameScenes::BootToMatch(0, level);
-        Warm(10);
-        double median = MeasureFrames(30).Median();
-        campaignMedians.Add(median);
-        if (median > slowest) slowest = median, slowestName = "campaign 0:" + std::to_string(level);
+    std::vector<std::string> notes;
+    if (!options.quick) {
+        // Every campaign map, a short run each: the slowest one matters.
+        const int levels = int(MapManager::systemMaps[0].size());
+        for (int level = 0; level < levels; ++level) {
+            GameScenes::BootToMatch(0, level);
+            Warm(10);
+            bench::Samples s;
+            backend->samples = &s;
+            Warm(30);
+            backend->samples = nullptr;
+            campaignMedians.Add(s.Median());
+            if (s.Median() > slowest)
+                slowest = s.Median(),
+                slowestName = MapData::Parse(MapManager::systemMaps[0][size_t(level)]).mapName;
+        }
+        const int counties = Level(2, "Counties at War");
+        if (counties >= 0) {
+            ml::Random::InitState(7);
+            GameScenes::BootToMatch(2, counties);
+            Warm(3);
+            rows.push_back(Measure("Counties at War at its start", "", false, blocks, perBlock));
+            notes.push_back("Counties at War at its peak: " + ToPeak());
+            rows.push_back(Measure("Counties at War at its peak", "", false, blocks, perBlock));
+        }
     }
 
-    ml::Random::InitState(7);
-    GameScenes::BootToMatch(2, 5);
-    Warm(3);
-    rows.push_back(Measure("US Counties at start (2:5)", 60));
-
-    // The shipped battle at its peak, then the heavier twelve-team battle over every county that
-    // it was before its rebalancing (bench/data/CountiesAtWarSpread.json, ~1,100 units).
-    std::vector<std::string> peakNotes;
-    auto atPeak = [&](const std::string& name) {
-        // Let the battle get going without drawing, at eight times the speed, until the number
-        // of units in flight has stopped growing for a while; then draw there at normal speed.
-        backend->draw = false;
-        ml::Time::timeScale = 8;
-        size_t peak = 0;
-        int peakFrame = 0;
-        for (int f = 0; f < 60 * 240 && f < peakFrame + 60 * 4; ++f) {
-            engine.Tick(kStep);
-            if (Units() > peak) peak = Units(), peakFrame = f;
-        }
-        ml::Time::timeScale = 1;
-        backend->draw = true;
-        Warm(5);
-        size_t unitsBefore = Units();
-        rows.push_back(Measure(name, battleFrames));
-        char note[160];
-        std::snprintf(note, sizeof note, "%s: %zu to %zu units in flight (peak %zu after %d frames at 8x)",
-                      name.c_str(), unitsBefore, Units(), peak, peakFrame);
-        peakNotes.push_back(note);
-    };
-    atPeak("Counties at War, peak");
-    if (std::optional<std::string> spread =
-            ml::Files::ReadAll(MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json", 64 << 20)) {
+    // The heavier twelve-team battle over every county that "Counties at War" was before its
+    // rebalancing (bench/data/CountiesAtWarSpread.json, ~1,100 units in flight at its peak).
+    if (std::optional<std::string> spread = HeavyBattle()) {
         auto& battles = MapManager::systemMaps[2];
         battles.push_back(*spread);
         ml::Random::InitState(7);
         GameScenes::BootToMatch(2, int(battles.size()) - 1);
         Warm(3);
-        atPeak("12 teams on every county, peak");
+        notes.push_back("heavy battle: " + ToPeak());
+        const int battleBlocks =
+            options.battleFrames ? (options.battleFrames + perBlock - 1) / perBlock : blocks;
+        rows.push_back(Measure("heavy battle at its peak", "battle", true, battleBlocks, perBlock));
         battles.pop_back();
+    } else {
+        std::printf("no %s\n", MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json");
+        return finish(1);
+    }
+    EmptyFrames(blocks * perBlock / 2, floor);
+
+    std::printf("\n");
+    floor.Print("floor: clear and present", "ms");
+    const double floorMs = floor.Median();
+    for (const Row& row : rows) Report(row, floorMs);
+    for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
+    if (!campaignMedians.Empty()) {
+        campaignMedians.Print("campaign maps, medians", "ms");
+        std::printf("  %-28s slowest %s: %.3f ms, %.1fx the floor\n", "", slowestName.c_str(), slowest,
+                    slowest / floorMs);
     }
 
     std::printf("\n");
-    empty.Print("empty frame (reference)", "ms");
-    double reference = empty.Median();
-    for (const Row& row : rows) Report(row, reference);
-    for (const std::string& note : peakNotes) std::printf("  %s\n", note.c_str());
-    campaignMedians.Print("campaign maps, medians", "ms");
-    std::printf("  %-28s slowest %s: %.3f ms, %.1fx the empty frame\n", "", slowestName.c_str(), slowest,
-                slowest / reference);
-    ml::Log::EndCapture();
-    engine.Shutdown();
-    std::filesystem::remove_all(dir);
-    return 0;
+    const bool sixtyGoal =
+        options.window && options.renderer == "software" && options.width == 1920 && options.height == 1080;
+    for (const Row& row : rows) {
+        const double frame = row.frames.Median();
+        if (row.goal)
+            bench::Goal((row.name + ", frame / replay").c_str(), frame / row.replay.Median(), kReplayGoal);
+        if (row.goal && sixtyGoal)
+            bench::Goal((row.name + ", frame / floor (60 fps)").c_str(), frame / floorMs, kFloorAt60);
+    }
+    for (const Row& row : rows) {
+        if (row.key.empty()) continue;
+        bench::Gated(("render." + row.key + ".replay").c_str(), row.frames, row.replay);
+        bench::Gated(("render." + row.key + ".floor").c_str(), row.frames, floor);
+    }
+    return finish(bench::ExitCode());
 }

@@ -10,6 +10,10 @@
 //  3. the peak memory of the game in the menu and in a watched battle on the biggest layout, at
 //     full HD with a screenshot at the end.
 //
+// `--quick` is the gate's short run (scripts/bench --check): fewer cold starts, no part 2. Exits
+// 1 when a goal is missed: the start at most 4x the reference's, the menu's peak memory at full HD
+// 36 MiB, the battle's 80 MiB, a match start on the biggest layout 250 ms.
+//
 // Built twice from this file: StartupBench (the driver, linked with the game) and
 // StartupReference (STARTUP_REFERENCE: only SDL, the reference program).
 
@@ -181,14 +185,17 @@ void MeasureMatchStart(const std::string& layoutName) {
     std::printf("match start on %s (layout read cold each time)\n", layoutName.c_str());
     load.Print("read the layout", "ms");
     place.Print("place it, first frames", "ms");
-    std::printf("  total %.1f ms (goal 250 ms)\n", load.Median() + place.Median());
+    bench::Goal("match start, read and placed", load.Median() + place.Median(), 250, " ms");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = SelfDirectory();
-    const std::string game = argc > 1 ? argv[1] : dir + "/../marchlands";
+    const bool quick = bench::Quick(argc, argv);
+    std::string game = dir + "/../marchlands";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--quick") != 0) game = argv[i];
     const std::string reference = dir + "/StartupReference";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -199,7 +206,7 @@ int main(int argc, char** argv) {
     setenv("MARCHLANDS_DATA_DIR", data.c_str(), 1);
 
     // 1. cold start, alternating so that both see the same machine
-    constexpr int kRepeats = 21;
+    constexpr int kRepeats = 31;
     bench::Samples gameStart, referenceStart, gameMiB, referenceMiB, gameLoaded;
     RunChild({game, "--frames", "1"});  // the first run of a fresh data folder writes the save file
     for (int r = 0; r < kRepeats; ++r) {
@@ -220,7 +227,8 @@ int main(int argc, char** argv) {
     referenceStart.Print("minimal SDL program", "ms");
     gameStart.Print("game, main menu", "ms");
     gameLoaded.Print("game, --version (libraries)", "ms");
-    std::printf("  game / reference %.1fx (goal 5x)\n", gameStart.Median() / referenceStart.Median());
+    const double startRatio = gameStart.Median() / referenceStart.Median();
+    bench::Goal("cold start, game / reference", startRatio, 4);
     referenceMiB.Print("peak memory, reference", "MiB");
     gameMiB.Print("peak memory, game menu", "MiB");
 
@@ -230,10 +238,12 @@ int main(int argc, char** argv) {
     ChildRun menu = RunChild({game, "--size", "1920x1080", "--screenshot", shot, "--frames", "120"});
     ChildRun battle =
         RunChild({game, "--size", "1920x1080", "--screenshot", shot, "--frames", "120", "--level", "2:5"});
-    std::printf(
-        "peak memory at 1920x1080, 120 frames and a screenshot: menu %.1f MiB (goal 40), counties "
-        "battle %.1f MiB (goal 80)\n",
-        menu.peakMiB, battle.peakMiB);
+    std::printf("peak memory at 1920x1080, 120 frames and a screenshot\n");
+    bench::Goal("menu", menu.peakMiB, 36, " MiB");
+    bench::Goal("Counties at War battle", battle.peakMiB, 80, " MiB");
+    bench::Gated("first-frame.reference", gameStart, referenceStart);
+    bench::Gated("menu-memory.reference", menu.peakMiB / referenceMiB.Median());
+    if (quick) return bench::ExitCode();
 
     // 2. the layouts and the match start, in this process
     ConfigureGamePlatform();
@@ -243,7 +253,7 @@ int main(int argc, char** argv) {
     ml::Engine::Get().Tick(1.0 / 60);
     MeasureCatalogue();
     MeasureMatchStart("US Counties");
-    return 0;
+    return bench::ExitCode();
 }
 
 #endif

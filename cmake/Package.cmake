@@ -23,7 +23,7 @@ set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 # Text is drawn with the Noto fonts that fontconfig finds at run time, libcurl is opened at the
 # first request and SDL_mixer at the first sound; the library scan cannot see any of them.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
-  "fonts-noto-core, fonts-noto-cjk, libcurl4 | libcurl4t64, libsdl2-mixer-2.0-0")
+  "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji, libcurl4 | libcurl4t64, libsdl2-mixer-2.0-0")
 # The community maps come over HTTPS, checked against the system's certificate authorities.
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS ca-certificates)
 set(CPACK_COMPONENT_GAME_DESCRIPTION "real-time territory-conquest game

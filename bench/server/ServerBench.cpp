@@ -211,6 +211,11 @@ void Fill(const std::string& database, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // `ServerBench fill DB N`: only store N maps in a new SQLite file (for bench/server/against-nginx).
+    if (argc == 4 && std::string(argv[1]) == "fill") {
+        Fill(argv[2], std::atoi(argv[3]));
+        return 0;
+    }
     const int maps = argc > 1 ? std::atoi(argv[1]) : 100000;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
     const int connections = argc > 3 ? std::atoi(argv[3]) : 32;
@@ -238,6 +243,8 @@ int main(int argc, char** argv) {
                                      "--bind",
                                      "127.0.0.1",
                                      "--map-port",
+                                     "0",
+                                     "--admin-port",
                                      "0",
                                      "--message-port",
                                      "0",

@@ -55,6 +55,11 @@ int RunAdmin(Store& store, const std::vector<std::string>& args) {
                   << t.likes << "\ndislikes " << t.dislikes << "\nreports " << t.reports << "\n";
         return 0;
     }
+    if (command == "backup" && args.size() == 2) {
+        store.Backup(args[1]);
+        std::cout << "backup written to " << args[1] << "\n";
+        return 0;
+    }
     if (command == "message") {
         if (args.size() != 3 || args[1].empty() || args[1].size() > kMaxLanguageLength ||
             !IsValidUtf8(args[2])) {

@@ -12,6 +12,7 @@ namespace {
 #define LISTING "SELECT id, map_name, author, description, views, likes, dislikes FROM maps "
 // Maps that moderation has not hidden (0 open, 3 kept by the operator after reports).
 #define VISIBLE "moderation IN (0, 3)"
+#define LISTING_SCORE "SELECT id, map_name, author, description, views, likes, dislikes, score FROM maps "
 #define POPULAR_ORDER " ORDER BY score DESC, views DESC, id DESC"
 
 struct Statement {
@@ -26,8 +27,8 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
      nullptr},
     // InsertDocument
     {"INSERT INTO documents (map_id, json_data) VALUES ($1, $2)", nullptr},
-    // ListPopular
-    {LISTING "WHERE " VISIBLE " AND filtered = 0" POPULAR_ORDER " LIMIT $1 OFFSET $2", nullptr},
+    // ListPopular (the score last: it keys the next page)
+    {LISTING_SCORE "WHERE " VISIBLE " AND filtered = 0" POPULAR_ORDER " LIMIT $1 OFFSET $2", nullptr},
     // ListRecent
     {LISTING "WHERE " VISIBLE " AND filtered = 0 ORDER BY id DESC LIMIT $1 OFFSET $2", nullptr},
     // ListByAuthor
@@ -65,7 +66,8 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
      nullptr},
     // RecountReports
     {"UPDATE maps SET reports = (SELECT COUNT(*) FROM reports WHERE map_id = $1), moderation = CASE WHEN"
-     " moderation = 0 AND (SELECT COUNT(*) FROM reports WHERE map_id = $1) >= $2 THEN 1 ELSE moderation END"
+     " moderation = 0 AND team_map = 0 AND (SELECT COUNT(*) FROM reports WHERE map_id = $1) >= $2 THEN 1"
+     " ELSE moderation END"
      " WHERE id = $1 RETURNING moderation",
      nullptr},
     // GetMessage
@@ -87,7 +89,9 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
     {"INSERT INTO meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
      nullptr},
     // AllTexts
-    {"SELECT id, map_name, author, description, filtered FROM maps ORDER BY id", nullptr},
+    {"SELECT m.id, m.map_name, m.author, m.description, m.filtered, d.json_data FROM maps m LEFT JOIN"
+     " documents d ON d.map_id = m.id ORDER BY m.id",
+     nullptr},
     // SetFiltered
     {"UPDATE maps SET filtered = $2 WHERE id = $1", nullptr},
     // MapCount
@@ -110,6 +114,13 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
      "team_map,"
      " created_at FROM maps WHERE id = $1",
      nullptr},
+    // ListPopularAfter: the rows after a known row of the popular order (score, views, id), so
+    // that a deep page walks the index from there instead of counting from the top
+    {LISTING_SCORE "WHERE " VISIBLE " AND filtered = 0 AND (score, views, id) < ($1, $2, $3)" POPULAR_ORDER
+                   " LIMIT $4 OFFSET $5",
+     nullptr},
+    // ListRecentAfter
+    {LISTING "WHERE " VISIBLE " AND filtered = 0 AND id < $1 ORDER BY id DESC LIMIT $2 OFFSET $3", nullptr},
 }};
 
 // Numbered schema steps; a database records the ones it has. {ID} is the map id column.
@@ -197,15 +208,23 @@ std::function<std::unique_ptr<Connection>()> ConnectionFactory(const std::string
 }
 
 ConnectionPool::Lease ConnectionPool::Acquire() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
+    for (;;) {
+        std::unique_ptr<Connection> c;
+        {
+            std::lock_guard lock(mutex_);
+            if (idle_.empty()) break;
+            c = std::move(idle_.back());
             idle_.pop_back();
-            return Lease(*this, std::move(c));
         }
+        if (c->StillConnected()) return Lease(*this, std::move(c));
     }
     return Lease(*this, open_());
+}
+
+void ConnectionPool::DropIdle() {
+    std::vector<std::unique_ptr<Connection>> dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(idle_);
 }
 
 void ConnectionPool::Return(std::unique_ptr<Connection> c) {

@@ -14,7 +14,13 @@ namespace mapserver {
 
 // A failure of the database (connection lost, disk full, busy for too long).
 struct StoreError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    enum Kind {
+        Failed,          // anything else: busy, a constraint, a bug
+        StorageFull,     // the disk (or the database's quota) is full; reads still work
+        ConnectionLost,  // the database cannot be reached, or the connection broke
+    };
+    explicit StoreError(const std::string& what, Kind k = Failed) : std::runtime_error(what), kind(k) {}
+    Kind kind;
 };
 
 // Every statement the server runs. The texts live in Database.cpp, written once with $1..$n
@@ -49,6 +55,8 @@ enum class Sql {
     DeleteMap,
     Totals,
     GetMap,
+    ListPopularAfter,
+    ListRecentAfter,
     Count_
 };
 
@@ -82,6 +90,11 @@ public:
     virtual void Rollback() = 0;
     // False once the connection cannot be used any more; the pool then drops it.
     virtual bool IsUsable() const { return true; }
+    // False when the database closed this idle connection (it restarted, or an operator ended
+    // it); asked before a pooled connection is lent again.
+    virtual bool StillConnected() { return true; }
+    // A consistent copy of the whole database into a new file, while others go on using it.
+    virtual void BackupTo(const std::string& path) = 0;
 };
 
 // Opens connections: "postgresql://..." or "postgres:<key=value ...>" for PostgreSQL, anything
@@ -110,7 +123,11 @@ public:
         std::unique_ptr<Connection> c_;
     };
 
+    // An idle connection that is still connected, else a new one (StoreError when it cannot
+    // be opened).
     Lease Acquire();
+    // Closes every idle connection: after one was found broken, the others are suspect too.
+    void DropIdle();
 
 private:
     void Return(std::unique_ptr<Connection> c);

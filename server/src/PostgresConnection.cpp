@@ -2,6 +2,8 @@
 // prepared once per connection under their catalogue number; values travel as text.
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <array>
 
 #include "Database.h"
@@ -19,7 +21,7 @@ public:
             const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
             PQfinish(conn_);
             conn_ = nullptr;
-            throw StoreError("cannot connect to PostgreSQL: " + message);
+            throw StoreError("cannot connect to PostgreSQL: " + message, StoreError::ConnectionLost);
         }
         Execute("SET client_min_messages = warning");
     }
@@ -72,13 +74,31 @@ public:
         return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
     }
 
+    // An idle connection has nothing to read unless the server sent its goodbye and closed it.
+    bool StillConnected() override {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (p.fd < 0) return false;
+        if (poll(&p, 1, 0) == 0) return true;
+        if (PQconsumeInput(conn_) == 0) return false;
+        return PQstatus(conn_) == CONNECTION_OK;
+    }
+
+    void BackupTo(const std::string&) override {
+        throw StoreError("admin backup copies SQLite databases; for PostgreSQL use pg_dump (see README)");
+    }
+
 private:
     std::vector<SqlRow> Check(PGresult* result, const char* what) {
         const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             const std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_);
+            const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+            // Class 53 is "insufficient resources": 53100 disk full, 53200 out of memory.
+            const StoreError::Kind kind = PQstatus(conn_) != CONNECTION_OK ? StoreError::ConnectionLost
+                                          : state && std::string(state) == "53100" ? StoreError::StorageFull
+                                                                                   : StoreError::Failed;
             PQclear(result);
-            throw StoreError(std::string("PostgreSQL ") + what + ": " + message);
+            throw StoreError(std::string("PostgreSQL ") + what + ": " + message, kind);
         }
         std::vector<SqlRow> rows;
         const int count = PQntuples(result);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "Log.h"
+
 namespace mapserver {
 
 namespace {
@@ -32,33 +34,74 @@ constexpr long long kMaxMapId = std::numeric_limits<int32_t>::max();
 }  // namespace
 
 Service::Service(Store& store, const TemplateList& templates, const Limits& limits)
-    : store_(store), templates_(templates), limits_(limits) {}
+    : store_(store), templates_(templates), limits_(limits), reads_(limits.requestsPerMinute) {}
+
+const char* Service::MethodFor(bool messageService, std::string_view path) {
+    if (messageService) return path == "/messages_get" ? "GET" : nullptr;
+    if (path == "/upload_map") return "POST";
+    for (const char* p : {"/popular", "/most_recent", "/author", "/author_uncensored", "/map_name",
+                          "/map_name_uncensored", "/get_map_new", "/add_metrics_new"}) {
+        if (path == p) return "GET";
+    }
+    return nullptr;
+}
 
 bool Service::OverLimit(const std::string& client, const char* kind, int limit, int64_t window) {
     const int64_t now = clock();
     return store_.CountHit(client, kind, now - now % window) > limit;
 }
 
+Reply Service::Guarded(const std::function<Reply()>& handle) {
+    try {
+        return handle();
+    } catch (const StoreError& e) {
+        ++databaseErrors_;
+        if (e.kind == StoreError::StorageFull) {
+            Failures().Report("full", std::string("storage full: ") + e.what());
+            return {507,
+                    "storage full: the server cannot take new maps or ratings right now, try again later"};
+        }
+        Failures().Report(e.kind == StoreError::ConnectionLost ? "lost" : "store",
+                          std::string("store failure: ") + e.what());
+        return {503, "server busy, try again"};
+    }
+}
+
+Reply Service::Health() {
+    return Guarded([&]() -> Reply {
+        store_.Ping();
+        return {200, "ok"};
+    });
+}
+
 Reply Service::HandleMap(const Request& request) {
+    return Guarded([&] { return MapRoute(request); });
+}
+
+Reply Service::HandleMessage(const Request& request) {
+    return Guarded([&] { return MessageRoute(request); });
+}
+
+Reply Service::MapRoute(const Request& request) {
     const std::string& path = request.path;
+    const char* method = MethodFor(false, path);
+    if (!method) return {404, "not found"};
+    if (request.method != method) return {405, "method not allowed"};
     const bool isUpload = path == "/upload_map";
     const bool isMetrics = path == "/add_metrics_new";
-    const bool isList = path == "/popular" || path == "/most_recent" || path == "/author" ||
-                        path == "/author_uncensored" || path == "/map_name" || path == "/map_name_uncensored";
     const bool isDownload = path == "/get_map_new";
-    if (!isUpload && !isMetrics && !isList && !isDownload) return {404, "not found"};
-    if (request.method != (isUpload ? "POST" : "GET")) return {405, "method not allowed"};
+    const bool isList = !isUpload && !isMetrics && !isDownload;
 
     if (isUpload) {
         if (OverLimit(request.client, "upload", limits_.uploadsPerHour, 3600))
-            return {429, "too many uploads"};
+            return {429, "too many uploads: please wait a while before sharing another map"};
         return Upload(request);
     }
     if (isMetrics) {
         if (OverLimit(request.client, "metrics", limits_.metricsPerMinute, 60))
             return {429, "too many ratings"};
-    } else if (OverLimit(request.client, "request", limits_.requestsPerMinute, 60)) {
-        return {429, "too many requests"};
+    } else if (const int64_t wait = reads_.Take(request.client, clock()); wait > 0) {
+        return {429, "too many requests", wait};
     }
     const auto params = ParseForm(request.query);
     if (!params) return Bad("unreadable query");
@@ -120,12 +163,22 @@ Reply Service::Upload(const Request& request) {
     const std::string* description = Find(*params, "description");
     const std::string* document = Find(*params, "json_data");
     if (!author || !mapName || !description || !document) return Bad("missing field");
-    for (const std::string* text : {author, mapName, description}) {
-        if (text->find('\0') != std::string::npos) return Bad("NUL character in a text");
+    // These replies are shown to the player as they are.
+    const std::pair<const std::string*, const char*> texts[] = {
+        {mapName, "map name"}, {author, "author name"}, {description, "description"}};
+    for (const auto& [text, what] : texts) {
+        if (HasControlCharacter(*text))
+            return {400, std::string("The ") + what +
+                             " can't contain line breaks, tabs or other control characters."};
     }
-    if (author->empty() || CodePointCount(*author) > kMaxAuthorLength) return Bad("author length");
-    if (mapName->empty() || CodePointCount(*mapName) > kMaxMapNameLength) return Bad("map_name length");
-    if (CodePointCount(*description) > kMaxDescriptionLength) return Bad("description length");
+    if (author->empty() || CodePointCount(*author) > kMaxAuthorLength)
+        return {400,
+                "The author name must be 1 to " + std::to_string(kMaxAuthorLength) + " characters long."};
+    if (mapName->empty() || CodePointCount(*mapName) > kMaxMapNameLength)
+        return {400, "The map name must be 1 to " + std::to_string(kMaxMapNameLength) + " characters long."};
+    if (CodePointCount(*description) > kMaxDescriptionLength)
+        return {400, "The description can be at most " + std::to_string(kMaxDescriptionLength) +
+                         " characters long."};
     if (document->size() > limits_.maxDocument) return {413, "json_data too large"};
     if (const auto problem = CheckMapDocument(*document, templates_); !problem.empty()) return Bad(problem);
 
@@ -134,11 +187,11 @@ Reply Service::Upload(const Request& request) {
     return {200, "\"upload successful: map " + std::to_string(*id) + "\""};
 }
 
-Reply Service::HandleMessage(const Request& request) {
+Reply Service::MessageRoute(const Request& request) {
     if (request.path != "/messages_get") return {404, "not found"};
     if (request.method != "GET") return {405, "method not allowed"};
-    if (OverLimit(request.client, "request", limits_.requestsPerMinute, 60))
-        return {429, "too many requests"};
+    if (const int64_t wait = reads_.Take(request.client, clock()); wait > 0)
+        return {429, "too many requests", wait};
     const auto params = ParseForm(request.query);
     if (!params) return Bad("unreadable query");
     const std::string* language = Find(*params, "language");

@@ -86,15 +86,24 @@ const std::vector<Flag>& Flags() {
          Number(&Limits::requestsPerMinute, 1, 1000000000)},
         {"report-threshold", "N", "distinct reporting clients that hide a map (default 3)",
          Number(&Limits::reportThreshold, 1, 1000000)},
-        {"read-timeout", "SECONDS", "request read timeout (default 10)",
+        {"read-timeout", "SECONDS", "time for a whole request head, TLS handshake included (default 10)",
          Number(&Limits::readTimeoutSeconds, 1, 3600)},
-        {"upload-timeout", "SECONDS", "time for a whole upload body (default 60)",
+        {"upload-timeout", "SECONDS", "time for a whole request body, 408 after (default 60)",
          Number(&Limits::uploadTimeoutSeconds, 1, 3600)},
         {"idle-timeout", "SECONDS", "keep-alive idle timeout (default 5)",
          Number(&Limits::idleTimeoutSeconds, 1, 3600)},
-        {"threads", "N", "worker threads per service (default 16)", Number(&Limits::threads, 1, 1024)},
-        {"queue", "N", "accepted connections waiting for a worker (default 256)",
-         Number(&Limits::queue, 1, 100000)},
+        {"connections-per-address", "N",
+         "open connections per client address; trusted proxies are exempt (default 256)",
+         Number(&Limits::connectionsPerAddress, 1, 1000000)},
+        {"threads", "N", "database worker threads (default 16)", Number(&Limits::threads, 1, 1024)},
+        {"io-threads", "N", "event-loop threads (default 0: one per core, at most 4)",
+         Number(&Limits::ioThreads, 0, 256)},
+        {"admin-bind", "ADDR", "address of the admin port with /metrics (default 127.0.0.1)",
+         Text(&Settings::adminBind)},
+        {"admin-port", "PORT", "admin port, plain HTTP (default 9752; 0 picks a free one)",
+         Port(&Settings::adminPort)},
+        {"web-root", "DIR", "folder of the browser build, served on the map port (default none)",
+         Text(&Settings::webRoot)},
     };
     return flags;
 }
@@ -133,7 +142,8 @@ std::string HelpText() {
            "  admin unhide ID             list a map again; later reports no longer hide it\n"
            "  admin delete ID             remove a map for good\n"
            "  admin message LANGUAGE TEXT set the news message (English is the fallback)\n"
-           "  admin counts                totals over all maps\n";
+           "  admin counts                totals over all maps\n"
+           "  admin backup FILE           copy an SQLite database, while it serves, into a new FILE\n";
     return out.str();
 }
 

@@ -13,12 +13,18 @@ struct Limits {
     int metricsPerMinute = 60;         // likes, dislikes and reports per client address
     int requestsPerMinute = 240;       // lists, searches, downloads and news per client address
     int reportThreshold = 3;           // distinct reporting clients that hide a map
-    int readTimeoutSeconds = 10;       // one read of a request while it is being received
-    int uploadTimeoutSeconds = 60;     // a whole upload body
+    int readTimeoutSeconds = 10;       // the whole request head, TLS handshake included (closed after)
+    int uploadTimeoutSeconds = 60;     // a whole request body (408 after)
     int idleTimeoutSeconds = 5;        // a kept-alive connection without a request
-    int threads = 16;                  // worker threads per service
-    int queue = 256;                   // accepted connections waiting for a worker
+    int connectionsPerAddress = 256;   // open connections per client address (trusted proxies exempt)
+    int threads = 16;                  // database workers
+    int ioThreads = 0;                 // event-loop threads; 0: one per core, at most 4
 };
+
+// Request heads larger than these are answered at once (414, 431) and the connection closed.
+constexpr size_t kMaxRequestLine = 8 * 1024;
+constexpr size_t kMaxHeaderBytes = 16 * 1024;
+constexpr size_t kMaxHeaderCount = 100;
 
 // Texts the upload checks against; constants, documented in server/README.md.
 constexpr size_t kMaxMapNameLength = 100;       // code points
@@ -40,6 +46,9 @@ struct Settings {
     std::string words;      // defaults to the shipped list
     std::string seed;       // folder of the team's own maps; defaults to the shipped ones, "none" for none
     std::vector<std::string> trustedProxies;
+    std::string adminBind = "127.0.0.1";  // /metrics; loopback unless the operator says otherwise
+    int adminPort = 9752;
+    std::string webRoot;  // the browser build's folder, served on the map port; empty for none
     Limits limits;
 };
 

@@ -57,11 +57,32 @@ public:
 
     void Execute(const std::string& sql) override {
         char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
             const std::string message = error ? error : sqlite3_errmsg(db_);
             sqlite3_free(error);
-            throw StoreError("SQLite: " + message);
+            throw StoreError("SQLite: " + message, KindOf(rc));
         }
+    }
+
+    void BackupTo(const std::string& path) override {
+        sqlite3* target = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK) {
+            const std::string message = target ? sqlite3_errmsg(target) : "out of memory";
+            sqlite3_close(target);
+            throw StoreError("cannot write the backup " + path + ": " + message);
+        }
+        // A few pages a step, so that the server's writers only wait for one step at a time.
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+        int rc = backup ? SQLITE_OK : sqlite3_errcode(target);
+        while (backup && (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)) {
+            rc = sqlite3_backup_step(backup, 256);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(10);
+        }
+        if (backup) sqlite3_backup_finish(backup);
+        const std::string message = sqlite3_errmsg(target);
+        sqlite3_close(target);
+        if (rc != SQLITE_DONE) throw StoreError("backup to " + path + " failed: " + message, KindOf(rc));
     }
 
     std::vector<SqlRow> Query(const std::string& sql) override {
@@ -176,7 +197,12 @@ private:
     }
 
     [[noreturn]] void Fail(const char* what) {
-        throw StoreError(std::string("SQLite ") + what + ": " + sqlite3_errmsg(db_));
+        throw StoreError(std::string("SQLite ") + what + ": " + sqlite3_errmsg(db_),
+                         KindOf(sqlite3_errcode(db_)));
+    }
+
+    static StoreError::Kind KindOf(int rc) {
+        return (rc & 0xff) == SQLITE_FULL ? StoreError::StorageFull : StoreError::Failed;
     }
 
     sqlite3* db_ = nullptr;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "Log.h"
 #include "Text.h"
 
 namespace mapserver {
@@ -29,8 +30,36 @@ std::vector<MapListing> ReadListings(const std::vector<SqlRow>& rows) {
 
 }  // namespace
 
+template <typename Work>
+auto Store::Read(Work&& work) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto c = pool_.Acquire();
+            return work(*c);
+        } catch (const StoreError& e) {
+            if (e.kind != StoreError::ConnectionLost || attempt > 0) throw;
+            pool_.DropIdle();
+        }
+    }
+}
+
 Store::Store(std::function<std::unique_ptr<Connection>()> open, WordFilter filter, int reportThreshold)
     : pool_(std::move(open)), filter_(std::move(filter)), reportThreshold_(reportThreshold) {}
+
+// The listing's texts and the name and description inside the document, which the game shows
+// when the map is opened.
+bool Store::IsFiltered(const std::string& name, const std::string& author, const std::string& description,
+                       const std::string& document) const {
+    if (filter_.Matches(name) || filter_.Matches(author) || filter_.Matches(description)) return true;
+    const auto doc = nlohmann::json::parse(document, nullptr, false);
+    if (!doc.is_object()) return false;
+    for (const char* key : {"mapName", "mapDescription"}) {
+        const auto it = doc.find(key);
+        if (it != doc.end() && it->is_string() && filter_.Matches(it->get_ref<const std::string&>()))
+            return true;
+    }
+    return false;
+}
 
 void Store::Open() {
     auto c = pool_.Acquire();
@@ -40,8 +69,7 @@ void Store::Open() {
     if (!stored.empty() && CellText(stored[0], 0) == digest) return;
     InWriteTransaction(*c, [&] {
         for (const auto& r : c->Run(Sql::AllTexts, {})) {
-            const bool filtered = filter_.Matches(CellText(r, 1)) || filter_.Matches(CellText(r, 2)) ||
-                                  filter_.Matches(CellText(r, 3));
+            const bool filtered = IsFiltered(CellText(r, 1), CellText(r, 2), CellText(r, 3), CellText(r, 5));
             if (filtered != (CellInt(r, 4) != 0))
                 c->Run(Sql::SetFiltered, {CellInt(r, 0), int64_t{filtered}});
         }
@@ -50,35 +78,80 @@ void Store::Open() {
 }
 
 std::vector<MapListing> Store::List(ListKind kind, int64_t offset, int64_t count) {
-    const Sql id = kind == ListKind::Popular      ? Sql::ListPopular
-                   : kind == ListKind::MostRecent ? Sql::ListRecent
-                                                  : Sql::ListByAuthor;
-    auto c = pool_.Acquire();
-    return ReadListings(c->Run(id, {count, offset}));
+    if (kind == ListKind::Author)
+        return Read([&](Connection& c) { return ReadListings(c.Run(Sql::ListByAuthor, {count, offset})); });
+    const bool popular = kind == ListKind::Popular;
+    const int64_t now = Now();
+    const std::optional<PageAnchors::Found> anchor =
+        (popular ? popularAnchors_ : recentAnchors_).Near(offset, now);
+    // One row more in front of the page when there is room: its key anchors this very offset.
+    const int64_t skip = anchor ? offset - anchor->position : offset;
+    const bool withLead = skip > 0;
+    const int64_t limit = count + (withLead ? 1 : 0);
+    const int64_t from = withLead ? skip - 1 : 0;
+    const auto rows = Read([&](Connection& c) {
+        if (!anchor)
+            return c.Run(popular ? Sql::ListPopular : Sql::ListRecent, {limit, offset - (withLead ? 1 : 0)});
+        const PageAnchors::Key& k = anchor->key;
+        if (popular) return c.Run(Sql::ListPopularAfter, {k.score, k.views, k.id, limit, from});
+        return c.Run(Sql::ListRecentAfter, {k.id, limit, from});
+    });
+    const int64_t rootedAt = anchor ? anchor->rootedAt : now;
+    const auto keyOf = [&](const SqlRow& r) {
+        return PageAnchors::Key{popular ? CellInt(r, 7) : 0, popular ? CellInt(r, 4) : 0, CellInt(r, 0)};
+    };
+    PageAnchors& anchors = popular ? popularAnchors_ : recentAnchors_;
+    if (withLead && !rows.empty()) anchors.Remember(offset, keyOf(rows.front()), rootedAt);
+    auto maps = ReadListings(rows);
+    if (withLead && !maps.empty()) maps.erase(maps.begin());
+    if (!maps.empty())
+        anchors.Remember(offset + static_cast<int64_t>(maps.size()), keyOf(rows.back()), rootedAt);
+    return maps;
+}
+
+std::optional<Store::PageAnchors::Found> Store::PageAnchors::Near(int64_t offset, int64_t now) {
+    const std::lock_guard lock(mutex_);
+    auto it = anchors_.upper_bound(offset);
+    while (it != anchors_.begin()) {
+        --it;
+        if (offset - it->first > kMaxWalk) break;
+        if (now - it->second.rootedAt < kLifetimeSeconds)
+            return Found{it->first, it->second.key, it->second.rootedAt};
+    }
+    return std::nullopt;
+}
+
+void Store::PageAnchors::Remember(int64_t position, const Key& key, int64_t rootedAt) {
+    if (position < kMaxWalk) return;  // near the top, counting from the start is as cheap
+    const std::lock_guard lock(mutex_);
+    if (anchors_.size() >= kMaxAnchors) anchors_.clear();
+    anchors_[position] = {key, rootedAt};
 }
 
 std::vector<MapListing> Store::Search(SearchField field, const std::string& text, bool uncensored,
                                       int64_t offset, int64_t count) {
-    auto c = pool_.Acquire();
-    if (uncensored) {
-        const Sql id = field == SearchField::Author ? Sql::SearchAuthor : Sql::SearchName;
-        return ReadListings(c->Run(id, {FoldCase(text), count, offset}));
-    }
-    const Sql id = field == SearchField::Author ? Sql::SearchAuthorListed : Sql::SearchNameListed;
-    return ReadListings(c->Run(id, {FoldCase(text), count, offset}));
+    Sql id = field == SearchField::Author ? Sql::SearchAuthorListed : Sql::SearchNameListed;
+    if (uncensored) id = field == SearchField::Author ? Sql::SearchAuthor : Sql::SearchName;
+    const std::string key = FoldCase(text);
+    return Read([&](Connection& c) { return ReadListings(c.Run(id, {key, count, offset})); });
 }
 
 std::optional<std::string> Store::Download(int64_t mapId, bool countView) {
-    auto c = pool_.Acquire();
-    const auto rows = c->Run(Sql::GetDocument, {mapId});
+    const auto rows = Read([&](Connection& c) { return c.Run(Sql::GetDocument, {mapId}); });
     if (rows.empty()) return std::nullopt;
-    if (countView) c->Run(Sql::CountView, {mapId});
+    if (countView) {
+        try {
+            auto c = pool_.Acquire();
+            c->Run(Sql::CountView, {mapId});
+        } catch (const StoreError& e) {
+            Failures().Report("view", std::string("a view was not counted: ") + e.what());
+        }
+    }
     return CellText(rows[0], 0);
 }
 
 std::optional<int64_t> Store::Upload(const NewMap& map) {
-    const bool filtered =
-        filter_.Matches(map.mapName) || filter_.Matches(map.author) || filter_.Matches(map.description);
+    const bool filtered = IsFiltered(map.mapName, map.author, map.description, map.document);
     auto c = pool_.Acquire();
     std::optional<int64_t> id;
     // The listing and its document are stored together or not at all, and on disk before the
@@ -110,9 +183,11 @@ bool Store::AddMetric(int64_t mapId, int mode, const std::string& client) {
 }
 
 std::string Store::Message(const std::string& language) {
-    auto c = pool_.Acquire();
-    auto rows = c->Run(Sql::GetMessage, {language});
-    if (rows.empty() && language != "English") rows = c->Run(Sql::GetMessage, {std::string("English")});
+    const auto rows = Read([&](Connection& c) {
+        auto found = c.Run(Sql::GetMessage, {language});
+        if (found.empty() && language != "English") found = c.Run(Sql::GetMessage, {std::string("English")});
+        return found;
+    });
     return rows.empty() ? "" : CellText(rows[0], 0);
 }
 
@@ -184,6 +259,17 @@ MapRecord ReadRecord(const SqlRow& r) {
 }
 
 }  // namespace
+
+void Store::Ping() {
+    Read([](Connection& c) { return c.Query("SELECT 1"); });
+}
+
+void Store::Backup(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) throw StoreError("the backup file " + path + " exists already");
+    auto c = pool_.Acquire();
+    c->BackupTo(path);
+}
 
 std::vector<MapRecord> Store::Reported() {
     auto c = pool_.Acquire();

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +62,8 @@ public:
     // Maps whose author or name contains `text` (case-folded); `uncensored` skips the word filter.
     std::vector<MapListing> Search(SearchField field, const std::string& text, bool uncensored,
                                    int64_t offset, int64_t count);
-    // The stored document of a listed map; counts a view when asked.
+    // The stored document of a listed map; counts a view when asked (a view that cannot be
+    // stored, say on a full disk, is let go: the player still gets the map).
     std::optional<std::string> Download(int64_t mapId, bool countView);
     // The new map's id, or nothing when the same name and author are taken.
     std::optional<int64_t> Upload(const NewMap& map);
@@ -86,10 +89,54 @@ public:
     bool Delete(int64_t mapId);
     Totals Count();
 
+    // Asks the database a trivial question; throws StoreError when it cannot answer.
+    void Ping();
+    // A consistent copy of an SQLite database in a new file (refused when the file exists).
+    void Backup(const std::string& path);
+
     const WordFilter& Filter() const { return filter_; }
 
 private:
+    // Deep pages of the popular and newest lists without counting from the top: the key of the
+    // row just before a position, remembered from pages served, lets the next request for that
+    // position (or a little after it, as the game pages on) start from the key. An anchor's
+    // chain is trusted for a few seconds after the counted query it came from, so a page is at
+    // most that old in its position; its rows are always read fresh.
+    class PageAnchors {
+    public:
+        struct Key {
+            int64_t score = 0, views = 0, id = 0;
+        };
+        struct Found {
+            int64_t position;
+            Key key;
+            int64_t rootedAt;
+        };
+        std::optional<Found> Near(int64_t offset, int64_t now);
+        void Remember(int64_t position, const Key& key, int64_t rootedAt);
+
+    private:
+        static constexpr int64_t kLifetimeSeconds = 10;
+        static constexpr int64_t kMaxWalk = 200;  // rows walked past an anchor at most
+        static constexpr size_t kMaxAnchors = 20000;
+        struct Entry {
+            Key key;
+            int64_t rootedAt;
+        };
+        std::mutex mutex_;
+        std::map<int64_t, Entry> anchors_;
+    };
+
+    // Runs a read on a pooled connection; when the connection turns out to be broken (the
+    // database restarted since it was opened), the idle ones are dropped and the read runs
+    // once more on a new connection.
+    template <typename Work>
+    auto Read(Work&& work);
+    bool IsFiltered(const std::string& name, const std::string& author, const std::string& description,
+                    const std::string& document) const;
+
     ConnectionPool pool_;
+    PageAnchors popularAnchors_, recentAnchors_;
     WordFilter filter_;
     int reportThreshold_;
 };

@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <utf8proc.h>
+
 #include <cstdint>
 
 namespace mapserver {
@@ -59,20 +61,9 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
+// Unicode's simple lower-case mapping, one code point to one (utf8proc's tables).
 uint32_t FoldCodePoint(uint32_t cp) {
-    if (cp >= 'A' && cp <= 'Z') return cp + 32;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;  // Latin-1
-    if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149 &&
-        cp != 0x17F) {  // Latin Extended-A
-        const bool evenIsUpper = (cp < 0x139) || (cp > 0x148 && cp < 0x179);
-        if (cp == 0x178) return 0xFF;
-        if (evenIsUpper ? (cp % 2 == 0) : (cp % 2 == 1)) return cp + 1;
-        return cp;
-    }
-    if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 32;  // Greek
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 32;                 // Cyrillic А-Я
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 80;                 // Cyrillic Ѐ-Џ
-    return cp;
+    return static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
 }
 
 }  // namespace
@@ -124,6 +115,16 @@ bool IsValidUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        // U+0080-U+009F are C2 80 to C2 9F.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+    }
+    return false;
 }
 
 size_t CodePointCount(std::string_view text) {

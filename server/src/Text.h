@@ -20,11 +20,14 @@ std::optional<std::string> PercentDecode(std::string_view text);
 std::optional<Params> ParseForm(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
+// Whether valid UTF-8 holds a control character (U+0000-U+001F, U+007F-U+009F): line breaks and
+// tabs included, which would break a list row in every player's game.
+bool HasControlCharacter(std::string_view text);
 // Number of code points of valid UTF-8.
 size_t CodePointCount(std::string_view text);
 
-// Lower case for matching searches and filter words: ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic capitals; every other character stays as it is. Input must be valid UTF-8.
+// Lower case for matching searches: Unicode's simple lower-case mapping of every code point.
+// Input must be valid UTF-8.
 std::string FoldCase(std::string_view text);
 
 // A non-negative decimal integer of at most `maxValue`; no sign, no spaces.

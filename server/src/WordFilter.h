@@ -6,10 +6,14 @@
 
 namespace mapserver {
 
-// Words that keep a map out of the plain lists and searches. Matching ignores case (FoldCase) and
-// takes a word only where it stands alone: an edge of the word that is an ASCII letter or digit
-// must not touch another one (so "class" does not catch "ass"); words of scripts written without
-// spaces match anywhere. The "_uncensored" searches skip the filter.
+// Words that keep a map out of the plain lists and searches (the "_uncensored" searches skip
+// the filter). Text and words are compared after Unicode compatibility decomposition, case
+// folding and the removal of accents and invisible characters, so "BÄSTARD" is "bastard".
+// A word is caught where a word of the text starts with it and goes on with nothing, a common
+// ending ("-s", "-es", "-ed", "-er", "-ers", "-ing", "-y") or more of its own letters
+// ("baaastard"); letters spelled apart ("b.a.s.t.a.r.d", "b a s t a r d", "bas_tard") are read
+// as one word. A filtered word inside a longer ordinary word does not count ("class" keeps
+// "ass" out, "Scunthorpe" stays). Words of scripts written without spaces match anywhere.
 class WordFilter {
 public:
     WordFilter() = default;
@@ -23,7 +27,12 @@ public:
     std::string Digest() const;
 
 private:
-    std::vector<std::string> words_;  // folded, sorted, unique
+    struct Word {
+        std::u32string letters;  // folded
+        bool anywhere = false;   // of a script without spaces
+    };
+    std::vector<Word> words_;
+    std::vector<std::string> sources_;  // as listed, folded, sorted, unique (for the digest)
 };
 
 }  // namespace mapserver

@@ -1,7 +1,10 @@
 // marchlands-server: the map service and the message service the game's community screens
 // talk to, and the operator's admin commands on the same database.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -58,6 +61,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // The database, its journal and backups are the operator's alone (0600), whatever the
+    // service manager's umask.
+    umask(0077);
+    // A database host that does not answer fails a connection attempt after a few seconds
+    // instead of holding a worker for minutes (the operator's own setting wins).
+    setenv("PGCONNECT_TIMEOUT", "3", 0);
 
     try {
         const TemplateList templates = TemplateList::Load(settings.templates);

@@ -17,6 +17,16 @@
 #include "scenes/GameScenes.h"
 #include "scenes/GameSetup.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include "app/WebProbe.h"
+#include "platform/Notifications.h"
+#include "platform/System.h"
+#include "platform/Text.h"
+#include "platform/web/WebPage.h"
+#endif
+
 #ifndef MARCHLANDS_VERSION
 #error "MARCHLANDS_VERSION comes from the project version in CMake"
 #endif
@@ -24,10 +34,17 @@
 namespace {
 
 // Exit codes: 0 the game ran (or the screenshot was saved, or --help/--version), 1 the window,
-// renderer or screenshot failed, 2 the command line was not understood.
+// renderer or screenshot failed, 2 the command line was not understood or the game's data
+// folder is missing or incomplete.
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitDamagedInstall = 2;
+
+// What every installation holds; without one of them the game would start with no maps, no
+// texts or no letters.
+const std::vector<std::string> kRequiredResources = {
+    "Maps/Campaign", "Templates", "Translations/Translations.csv", "Fonts/FallbackSans-Regular.ttf"};
 
 // What the main menu shows of Resources/Images.
 constexpr const char* kMainMenuImages[] = {"Images/Logo", "Images/Coin"};
@@ -61,7 +78,8 @@ void PrintHelp() {
            "MARCHLANDS_LOG=info (information lines of the log, as --verbose).\n"
            "\n"
            "Exit status: 0 success, 1 the window, renderer or screenshot failed,\n"
-           "2 the command line was not understood.\n";
+           "2 the command line was not understood or the game's data folder is missing\n"
+           "or incomplete.\n";
 }
 
 int Usage() {
@@ -92,6 +110,45 @@ bool ParseSeed(const char* text, uint64_t& out) {
     out = v;
     return true;
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser calls one frame per display refresh; the page's loop must never block.
+struct BrowserLoop {
+    ml::Engine* engine;
+    double last;
+    bool shown = false;
+};
+
+void BrowserFrame(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    ml::Engine& engine = *loop->engine;
+    if (ml::web::TakeLateFileArrived()) {
+        // A late font is there: text is shaped again with it from this frame on.
+        ml::Text::ReleaseTextures();
+        ml::Text::Shutdown();
+    }
+    const double now = engine.GetBackend().Now();
+    const double start = emscripten_get_now();
+    engine.Tick(now - loop->last);
+    RecordFrameTime(emscripten_get_now() - start);
+    loop->last = now;
+    if (!loop->shown) {
+        loop->shown = true;
+        ml::Log::Info("first frame shown");
+        ml::web::FirstFrameShown();
+    }
+    if (engine.GetBackend().QuitRequested()) emscripten_cancel_main_loop();
+}
+
+// Hands the frame loop to the browser; does not return.
+[[noreturn]] void RunInBrowser(ml::Engine& engine) {
+    ml::System::SetServices(ml::web::CreateSystemServices());
+    ml::Notifications::SetService(ml::web::CreateNotificationService());
+    static BrowserLoop loop{&engine, engine.GetBackend().Now() - 1.0 / 60.0};
+    emscripten_set_main_loop_arg(BrowserFrame, &loop, 0, 1);
+    __builtin_unreachable();
+}
+#endif
 
 }  // namespace
 
@@ -137,6 +194,11 @@ int main(int argc, char** argv) {
     // A size on the command line (and every screenshot) wins over the remembered window size.
     DesktopControls::restoreWindowSize = !sizeGiven && screenshot.empty();
     ConfigureGamePlatform();
+    if (auto problem = ml::Resources::Problem(kRequiredResources)) {
+        std::cerr << "marchlands: cannot start: " << *problem << ".\nReinstall the game, or set "
+                  << "MARCHLANDS_RESOURCES to its Resources folder.\n";
+        return kExitDamagedInstall;
+    }
     ReadAhead(category < 0);
     auto backend = ml::SdlBackend::Create(options);
     if (!backend) return kExitFailure;
@@ -151,6 +213,9 @@ int main(int argc, char** argv) {
         GameScenes::Boot();
     bool ok = true;
     if (screenshot.empty() && !framesGiven) {
+#ifdef __EMSCRIPTEN__
+        RunInBrowser(engine);
+#endif
         engine.Run();
     } else {
         for (int i = 0; i < frames; ++i) {

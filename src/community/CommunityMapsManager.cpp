@@ -1,14 +1,17 @@
 #include "community/CommunityMapsManager.h"
 
 #include "community/DownloadMapPopup.h"
+#include "community/OneLine.h"
 #include "match/PrefabManager.h"
 #include "platform/Engine.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Toggle.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
+#include "playerdata/Tools.h"
 
 void MapEntry::CreatePopup() {
     if (CommunityMapsManager* m = CommunityMapsManager::instance.Get()) m->SelectMapEntry(*this);
@@ -44,6 +47,46 @@ void CommunityMapsManager::Update() {
     }
     if (ml::GameObject* l = loadingIndicator.Get(); l && l->activeSelf() != searching)
         l->SetActive(searching);
+    if (ml::Button* b = previousButton.Get()) b->interactable = !searching && pageIndex > 0;
+    if (ml::Button* b = nextButton.Get())
+        b->interactable = !searching && hasRecentInformation &&
+                          recentInformation.strData.size() > static_cast<size_t>(MapServer::kPageSize);
+    ShowState();
+}
+
+std::string CommunityMapsManager::StatusText() const {
+    switch (state) {
+        case BrowserState::Loading:
+        case BrowserState::Shown:
+            return {};
+        case BrowserState::Unreachable:
+            return Tools::TranslateText("Cannot reach the map server.");
+        case BrowserState::ServerError:
+            return serverReason.empty()
+                       ? Tools::TranslateText("The map server answered with an error.")
+                       : Tools::Format(Tools::TranslateText("The map server answered with an error: {0}"),
+                                       {serverReason});
+        case BrowserState::NoMaps:
+            return Tools::TranslateText("No maps found.");
+    }
+    return {};
+}
+
+void CommunityMapsManager::ShowState() {
+    const std::string text = searching ? std::string() : StatusText();
+    if (ml::Label* s = statusText.Get()) {
+        if (s->text != text) s->text = text;
+        if (s->gameObject()->activeSelf() == text.empty()) s->gameObject()->SetActive(!text.empty());
+    }
+    const bool failed =
+        !searching && (state == BrowserState::Unreachable || state == BrowserState::ServerError);
+    if (ml::Button* r = retryButton.Get(); r && r->gameObject()->activeSelf() != failed)
+        r->gameObject()->SetActive(failed);
+}
+
+void CommunityMapsManager::Retry() {
+    if (searching) return;
+    StartCoroutine(GetOnlineSearcher(deltaDatatype, deltaIsSearching));
 }
 
 void CommunityMapsManager::GetData(DataType requestType) {
@@ -112,10 +155,26 @@ ml::Routine CommunityMapsManager::GetOnlineSearcher(DataType request, bool isSea
     searching = true;
     const std::string url = RequestAddress(request, isSearching);
     if (isSearching) ml::Log::Info(url);
+    state = BrowserState::Loading;
     ml::HttpReply reply = co_await ml::Http::Get(url);
+    serverReason.clear();
     if (!reply.ok) ml::Log::Warning("map list request failed: " + reply.error);
-    if (!reply.body.empty()) UpdateMaps(reply.body);
+    if (!reply.ok && reply.status == 0) {
+        state = BrowserState::Unreachable;
+    } else if (!reply.ok || reply.status != 200) {
+        state = BrowserState::ServerError;
+        serverReason = MapServer::ReadableReason(reply.body);
+    } else if (!UpdateMaps(reply.body)) {
+        state = BrowserState::ServerError;  // an answer that is no list
+    } else {
+        state = recentInformation.strData.empty() ? BrowserState::NoMaps : BrowserState::Shown;
+    }
+    // The failure is told where the rows are; the last reply is kept for paging.
+    if (state == BrowserState::Unreachable || state == BrowserState::ServerError)
+        for (auto& row : queryObjects)
+            if (MapEntry* e = row.Get()) e->gameObject()->SetActive(false);
     searching = false;
+    ShowState();
 }
 
 bool CommunityMapsManager::UpdateMaps(const std::string& returnedJsonQueryes) {
@@ -137,10 +196,15 @@ bool CommunityMapsManager::UpdateMaps(const std::string& returnedJsonQueryes) {
         row->mapId = r.map_id;
         ml::Transform* t = row->transform();
         if (t->GetChildCount() > 1) {
+            // Each field on its own line, cut to the row's width: a name with line breaks or a
+            // long one cannot reach the neighbouring rows.
             if (auto* l = t->GetChild(0)->GetGameObject()->GetComponent<ml::Label>())
-                l->text = r.map_name + "\n" + r.author;
+                l->text = OneLine(r.map_name, *l) + "\n" + OneLine(r.author, *l);
             if (auto* l = t->GetChild(1)->GetGameObject()->GetComponent<ml::Label>())
-                l->text = std::to_string(r.views) + "\n" + std::to_string(int64_t(r.likes) - r.dislikes);
+                l->text = Tools::Format(Tools::TranslateText("Views: {0}"), {std::to_string(r.views)}) +
+                          "\n" +
+                          Tools::Format(Tools::TranslateText("Score: {0}"),
+                                        {std::to_string(int64_t(r.likes) - r.dislikes)});
         }
     }
     for (size_t i = shown; i < queryObjects.size() && i < static_cast<size_t>(MapServer::kPageSize); ++i)

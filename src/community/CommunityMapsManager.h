@@ -9,9 +9,13 @@
 #include "platform/Routine.h"
 
 namespace ml {
+class Button;
 class InputField;
 class Toggle;
 }  // namespace ml
+
+// What the browser's last request came to; every state but Shown and Loading is told on screen.
+enum class BrowserState { Loading, Shown, Unreachable, ServerError, NoMaps };
 
 // One row of the community browser: the listing of one map; its button opens the download popup.
 class MapEntry : public ml::ComponentT<MapEntry> {
@@ -40,6 +44,10 @@ public:
     ml::Handle<ml::InputField> mapInput;
     std::vector<ml::Handle<MapEntry>> queryObjects;
     ml::Handle<ml::GameObject> loadingIndicator;  // shown while a request is in flight
+    ml::Handle<ml::Label> statusText;             // what the last request came to, over the rows
+    ml::Handle<ml::Button> retryButton;           // shown with a failure: sends the request again
+    ml::Handle<ml::Button> previousButton;        // usable only when there is a page to go to
+    ml::Handle<ml::Button> nextButton;
 
     // --- state ---
     int32_t pageIndex = 0;
@@ -48,6 +56,8 @@ public:
     OnlineMapInformation recentInformation;
     bool hasRecentInformation = false;
     bool searching = false;
+    BrowserState state = BrowserState::Loading;
+    std::string serverReason;  // the server's own words with an error, when it sent readable ones
 
     void Awake() override;
     void Start() override;
@@ -60,6 +70,10 @@ public:
     void SearchData();
     void NextPage();
     void PreviousPage();
+    // Sends the last request again (same kind and page).
+    void Retry();
+    // The status line's text for the current state, translated; empty while rows are shown.
+    std::string StatusText() const;
     void SelectMapEntry(const MapEntry& e);
     void ToMenu();
 
@@ -70,4 +84,5 @@ public:
 
 private:
     ml::Routine GetOnlineSearcher(DataType request, bool isSearching);
+    void ShowState();
 };

@@ -40,12 +40,19 @@ void DownloadMapPopup::DownloadMap() {
 ml::Routine DownloadMapPopup::RequestCall() {
     const std::string key = PrefKeys::Downloaded(mapName, author);
     const std::string url = MapServer::DownloadUrl(mapId, MyPlayerPrefs::GetInt(key) != 0);
-    MyPlayerPrefs::SetInt(key, 1);
     if (ml::Button* b = downloadButton.Get()) b->interactable = false;
     if (ml::Label* t = downloadText.Get()) t->text = Tools::TranslateText("Downloading...");
     ml::HttpReply reply = co_await ml::Http::Get(url);
     if (!reply.ok) ml::Log::Warning("map download failed: " + reply.error);
-    StoreDownload(reply.body);
+    if (!reply.ok || reply.status != 200) {
+        ml::Log::Warning("map download failed with status " + std::to_string(reply.status));
+        if (ml::Label* t = downloadText.Get())
+            t->text =
+                Tools::TranslateText(reply.status == 0 ? "Cannot reach the map server." : "Download Error");
+        co_return;
+    }
+    // Only a map that arrived counts as downloaded: the server counts a view for the first one.
+    if (StoreDownload(reply.body)) MyPlayerPrefs::SetInt(key, 1);
 }
 
 bool DownloadMapPopup::StoreDownload(const std::string& body) {

@@ -144,9 +144,65 @@ std::vector<std::pair<std::string, std::string>> UploadForm(const std::string& a
     std::string a = author;
     Tools::ReplaceAll(a, "\\", "/");
     Tools::ReplaceAll(a, "\"", "'");
+    a = Trim(a);
     if (a.empty()) a = "-";
     std::string d = description.empty() ? Tools::TranslateText("none") : description;
-    return {{"author", a}, {"map_name", mapName}, {"description", d}, {"json_data", documentText}};
+    return {{"author", a}, {"map_name", Trim(mapName)}, {"description", d}, {"json_data", documentText}};
+}
+
+size_t CodePoints(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+namespace {
+
+bool HasControlCharacter(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string UploadProblem(const std::string& author, const std::string& mapName,
+                          const std::string& description) {
+    using Tools::Format;
+    using Tools::TranslateText;
+    const std::string a = Trim(author), n = Trim(mapName);
+    if (a.empty()) return TranslateText("Enter an author name.");
+    if (n.empty()) return TranslateText("The map needs a name before it can be uploaded.");
+    if (CodePoints(n) > kMaxMapNameLength)
+        return Format(TranslateText("The map's name is too long (at most {0} characters)."),
+                      {std::to_string(kMaxMapNameLength)});
+    if (CodePoints(a) > kMaxAuthorLength)
+        return Format(TranslateText("The author name is too long (at most {0} characters)."),
+                      {std::to_string(kMaxAuthorLength)});
+    if (CodePoints(description) > kMaxDescriptionLength)
+        return Format(TranslateText("The description is too long (at most {0} characters)."),
+                      {std::to_string(kMaxDescriptionLength)});
+    if (HasControlCharacter(a) || HasControlCharacter(n) || HasControlCharacter(description))
+        return TranslateText("Names and descriptions cannot hold line breaks or tabs.");
+    return {};
+}
+
+std::string ReadableReason(const std::string& body) {
+    std::string reason = body;
+    if (reason.size() >= 2 && reason.front() == '"' && reason.back() == '"')
+        reason = reason.substr(1, reason.size() - 2);
+    reason = Trim(reason);
+    constexpr size_t kLongestReason = 160;
+    if (reason.empty() || reason.size() > kLongestReason || reason.find('<') != std::string::npos ||
+        HasControlCharacter(reason))
+        return {};
+    return Tools::ConvertToUtf8(reason);
 }
 
 std::string MetricsUrl(int mode, int32_t mapId) {

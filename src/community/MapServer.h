@@ -46,13 +46,33 @@ namespace MapServer {
 // Rows a browser page shows; a list asks for one more to learn whether a next page exists.
 inline constexpr int kPageSize = 5;
 
+// What the map server accepts in an upload, in code points; it refuses longer texts, an empty
+// name or author and control characters with a 400. The upload popup checks the same before
+// sending.
+inline constexpr size_t kMaxMapNameLength = 100;
+inline constexpr size_t kMaxAuthorLength = 50;
+inline constexpr size_t kMaxDescriptionLength = 1000;
+
+// Code points of a UTF-8 text.
+size_t CodePoints(const std::string& text);
+// The text without leading and trailing spaces.
+std::string Trim(const std::string& text);
+// Why the server would refuse these texts (as UploadForm sends them), translated for the
+// player; empty when they may be sent.
+std::string UploadProblem(const std::string& author, const std::string& mapName,
+                          const std::string& description);
+// A refusal's body as a reason the player can read: a short plain text (quotes around it
+// dropped), else empty (an error page, a long or binary body).
+std::string ReadableReason(const std::string& body);
+
 std::string ListUrl(DataType type, int page);
 std::string AuthorSearchUrl(const std::string& author, bool uncensored, int page);
 std::string MapNameSearchUrl(const std::string& mapName, bool uncensored, int page);
 std::string DownloadUrl(int32_t mapId, bool downloadedBefore);
 std::string UploadUrl();
 // The upload form's fields in order: author (backslashes to "/", quote marks to apostrophes,
-// "-" when empty), map name, description ("none" translated when empty), the document text.
+// spaces trimmed, "-" when empty), map name (trimmed), description ("none" translated when
+// empty), the document text.
 std::vector<std::pair<std::string, std::string>> UploadForm(const std::string& author,
                                                             const std::string& mapName,
                                                             const std::string& description,

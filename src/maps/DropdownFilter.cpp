@@ -1,6 +1,9 @@
 #include "maps/DropdownFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <utf8proc.h>
 
 #include "platform/GameObject.h"
 #include "platform/ui/Dropdown.h"
@@ -9,11 +12,19 @@
 
 namespace {
 
-// Letter case of the Latin letters only: other scripts have none, and UTF-8 bytes stay intact.
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+// Cleans a text for comparison: Unicode case folding with compatibility normalisation, so that
+// "ОКРУГА" finds "округа", "États" finds "états" and a precomposed letter its decomposed spelling.
+// Text that is not valid UTF-8 is compared as it is.
+std::string Fold(const std::string& s) {
+    utf8proc_uint8_t* out = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(s.data()), static_cast<utf8proc_ssize_t>(s.size()), &out,
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT |
+                                       UTF8PROC_CASEFOLD | UTF8PROC_IGNORE));
+    if (n < 0) return s;
+    std::string folded(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+    std::free(out);
+    return folded;
 }
 
 }  // namespace
@@ -32,12 +43,14 @@ void DropdownFilter::Update() {
 
 int DropdownFilter::MatchIndex(const std::vector<std::string>& options, const std::string& input) {
     if (input.empty()) return -1;
-    const std::string needle = Lower(input);
-    for (size_t i = 0; i < options.size(); ++i)
-        if (options[i].size() >= needle.size() && Lower(options[i].substr(0, needle.size())) == needle)
-            return static_cast<int>(i);
-    for (size_t i = 0; i < options.size(); ++i)
-        if (Lower(options[i]).find(needle) != std::string::npos) return static_cast<int>(i);
+    const std::string needle = Fold(input);
+    std::vector<std::string> folded;
+    folded.reserve(options.size());
+    for (const std::string& o : options) folded.push_back(Fold(o));
+    for (size_t i = 0; i < folded.size(); ++i)
+        if (folded[i].starts_with(needle)) return static_cast<int>(i);
+    for (size_t i = 0; i < folded.size(); ++i)
+        if (folded[i].find(needle) != std::string::npos) return static_cast<int>(i);
     return -1;
 }
 

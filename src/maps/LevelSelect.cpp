@@ -79,6 +79,7 @@ bool LevelSelect::HasLevels() const {
 
 void LevelSelect::ShowNoLevel() {
     if (ml::Label* name = mapNameText.Get()) name->text.clear();
+    if (ml::Label* d = mapDescriptionText.Get()) d->text.clear();
     if (ml::Label* r = rewardText.Get()) r->text.clear();
     if (ml::Image* swatch = playerColor.Get())
         if (ml::Transform* indicators = swatch->transform()->GetParent())
@@ -106,6 +107,8 @@ void LevelSelect::OnDropdownChanged() {
     }
     const int unlocked = Unlocked();
     if (ml::Label* name = mapNameText.Get()) name->text = Tools::TranslateText(doc.templateName);
+    if (ml::Label* d = mapDescriptionText.Get())
+        d->text = doc.mapDescription.empty() ? std::string() : Tools::TranslateText(doc.mapDescription);
     Team team = static_cast<Team>(MapData::ConvertStringToIntTeam(doc.playerTeam));
     ml::Image* swatch = playerColor.Get();
     ml::Transform* indicators = swatch ? swatch->transform()->GetParent() : nullptr;

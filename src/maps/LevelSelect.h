@@ -18,6 +18,7 @@ public:
     ml::Handle<ml::Dropdown> categoryDropdown;
     ml::Handle<ml::Dropdown> levelSelectDropdown;
     ml::Handle<ml::Label> mapNameText;
+    ml::Handle<ml::Label> mapDescriptionText;  // the chosen level's description, under its name
     ml::Handle<ml::Label> rewardText;
     ml::Handle<ml::Image> playerColor;
     ml::Handle<ml::Button> playButton;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FloatText.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "playerdata/Tools.h"
@@ -53,9 +54,7 @@ namespace {
 std::string FloatText(float v) {
     if (!std::isfinite(v)) return "0";             // JSON has no NaN or infinity
     if (v == 0 && std::signbit(v)) return "-0.0";  // "-0" would read back as the integer 0
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return ml::FloatText::Shortest(v);
 }
 
 std::string StringText(const std::string& s) {

@@ -60,6 +60,11 @@ public:
     static constexpr float kMinCameraZoom = -0.9f;  // half-height 0.5 world units
     static constexpr float kMaxCameraZoom = 20.f;
     static constexpr float kMaxCameraOffset = 100.f;
+    // What the map server takes, in characters (code points): the editor's and the upload's
+    // fields stop there, so an upload never fails on length.
+    static constexpr int kMaxNameLength = 100;
+    static constexpr int kMaxAuthorLength = 50;
+    static constexpr int kMaxDescriptionLength = 1000;
 
     // A record with every field empty (what a document without keys reads as).
     static MapData Empty();

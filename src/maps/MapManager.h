@@ -22,6 +22,8 @@ public:
     static inline bool isEditor = false;
     static inline int mapIndex = 0;
     static inline int mapCategory = 0;
+    // A warning the editor screen shows (translated) when it opens next, then forgets.
+    static inline std::string editorNotice;
 
     static constexpr const char* kCategoryFolders[3] = {"Maps/Campaign", "Maps/USElections",
                                                         "Maps/AIBattles"};

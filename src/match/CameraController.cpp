@@ -5,6 +5,7 @@
 #include "maps/MapManager.h"
 #include "match/Node.h"
 #include "match/Perks.h"
+#include "match/SendShare.h"
 #include "match/TutorialDragger.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -17,6 +18,7 @@
 #include "playerdata/PrefKeys.h"
 #include "simulation/GameMap.h"
 #include "simulation/MatchContext.h"
+#include "simulation/MovingPopulation.h"
 #include "simulation/Tile.h"
 
 using ml::Vector2;
@@ -143,10 +145,18 @@ void CameraController::Update() {
     if (editor && map) ShowScrollerAsMapSays(*map);
     DropCapturedSelection(node);
     const Vector2 pointer = ml::Input::mousePosition().XY();
+    if (MatchReplay::Watching()) {
+        // The player's hands are off: the replay's commands come here, where a pointer's would.
+        if (node && !MatchOver()) node->replay.GiveCommands(*node);
+        FollowScroller();
+        return;
+    }
     if (!editor && selectedPerk == -1 && !MatchOver()) TileCommands(node, pointer);
     if (!editor && !MatchOver() && node) {
         ml::GameObject* panel = node->perksUI.Get();
         if ((panel && panel->activeSelf()) || selectedPerk != -1) PerkInput(pointer);
+    } else if (node && selectedPerk != -1) {
+        PutPerkBack(*node);  // the match ended with a perk in hand
     }
     if (editor && ml::Input::GetMouseButton(0) && !(node && node->PointInUI(pointer)) && editTiles)
         editTiles(pointer);
@@ -199,6 +209,8 @@ void CameraController::TileCommands(Node* node, Vector2 pointer) {
     if (press && !(node && node->PointInUI(pointer))) {
         Tile* t = TileAtScreenPoint(pointer);
         if (t && t->isEnabled && ((node && node->isTestMode) || t->team == PlayerTeam())) {
+            // A selection still open (its release never came) gives its colours back first.
+            if (Tile* old = selectedTile.Get(); old && old != t) DeselectTile(old);
             selectedTile = t;
             // A target aimed at during an earlier drag must not receive a quick tap's send.
             highlightedTile.Reset();
@@ -218,7 +230,9 @@ void CameraController::TileCommands(Node* node, Vector2 pointer) {
             Tile* target = highlightedTile.Get();
             if (target && !ml::Input::PointerCancelled() && sel->IsAdjacentTo(target) &&
                 sel->currentPopulation >= 1) {
-                sel->SendPopulation(target, 1.f);
+                const float share = SendShare::Proportion();
+                if (MovingPopulation* unit = sel->SendPopulation(target, share); unit && node)
+                    node->OnPlayerSent(*sel, *target, unit->GetIntegerPopulation(), share);
                 RemoveTutorialHand();
             }
             DeselectTile(sel);
@@ -279,65 +293,117 @@ void CameraController::ClearPerkTarget() {
     deltaHighlightedTile.Reset();
 }
 
+// A perk is dragged from its slot to a tile, or tapped to arm it and then dropped with a tap on
+// a tile (what phone players try first). Tapping the armed slot again, or a place that is no
+// target, puts it back.
 void CameraController::PerkInput(Vector2 pointer) {
     Node* node = Node::instance.Get();
     const bool press = ml::Input::GetMouseButtonDown(0);
     const bool held = ml::Input::GetMouseButton(0);
     const bool release = ml::Input::GetMouseButtonUp(0);
     if (press) {
-        for (size_t i = 0; i < node->perkRects.size(); ++i) {
-            ml::RectTransform* slot = node->perkRects[i].Get();
-            if (!slot || !slot->ContainsScreenPoint(pointer)) continue;
-            bool ready = i < node->abilityTimers.size() && node->abilityTimers[i] <= 0;
-            if (ready && MyPlayerPrefs::GetInt(PrefKeys::Perk(static_cast<int>(i))) >= 1) {
-                selectedPerk = static_cast<int>(i);
-                if (ml::Image* hover = node->hoverPerk.Get(); hover && slot->transform()->GetChildCount() > 0)
-                    if (auto* icon =
-                            slot->transform()->GetChild(0)->GetGameObject()->GetComponent<ml::Image>())
-                        hover->sprite = icon->sprite;
-            }
-            break;
+        const int slot = PerkSlotAt(*node, pointer);
+        if (perkArmed_ && slot == selectedPerk) {
+            PutPerkBack(*node);
+            return;
         }
+        if (slot >= 0 || !perkArmed_) {
+            if (perkArmed_) PutPerkBack(*node);  // another slot: that perk instead
+            PickPerk(*node, slot);
+        }
+        perkPressAt_ = pointer;
     } else if (held && selectedPerk != -1) {
         if (ml::GameObject* panel = node->perksUI.Get(); panel && panel->activeSelf())
             panel->SetActive(false);
-        if (ml::Image* hover = node->hoverPerk.Get()) {
-            if (!hover->gameObject()->activeSelf()) hover->gameObject()->SetActive(true);
-            if (auto* rt = hover->GetComponent<ml::RectTransform>()) rt->SetScreenPosition(pointer);
-        }
-        Tile* under = TileAtScreenPoint(pointer);
-        if (under && under->isEnabled) {
-            if (under != deltaHighlightedTile.Get() &&
-                Perks::CanTarget(static_cast<Perk>(selectedPerk), under->team == PlayerTeam())) {
-                under->HighlightTile();
-                ClearPerkTarget();
-                deltaHighlightedTile = under;
-            }
-        } else {
-            ClearPerkTarget();
-        }
+        FollowWithPerk(*node, pointer);
+        AimPerk(pointer);
     }
-    if (release && selectedPerk != -1) {
+    if (perkArmed_ && !held) FollowWithPerk(*node, pointer);
+    if (!release || selectedPerk == -1) return;
+    if (perkArmed_ && !deltaHighlightedTile) AimPerk(pointer);  // a tap within one frame
+    if (deltaHighlightedTile && !ml::Input::PointerCancelled()) {
         if (ml::GameObject* panel = node->perksUI.Get()) panel->SetActive(true);
         if (ml::Image* hover = node->hoverPerk.Get()) hover->gameObject()->SetActive(false);
-        if (deltaHighlightedTile && !ml::Input::PointerCancelled()) {
-            int p = selectedPerk;
-            ConsumePerk(p, pointer);
-            if (static_cast<size_t>(p) < node->abilityTimers.size())
-                node->abilityTimers[static_cast<size_t>(p)] = node->abilityCooldowns[static_cast<size_t>(p)];
-            ClearPerkTarget();
-            selectedPerk = -1;
-            node->TogglePerks();
-        } else {
-            ClearPerkTarget();  // a called-off drag leaves no target painted
-        }
+        const int p = selectedPerk;
+        ConsumePerk(p, pointer);
+        if (static_cast<size_t>(p) < node->abilityTimers.size())
+            node->abilityTimers[static_cast<size_t>(p)] = node->abilityCooldowns[static_cast<size_t>(p)];
+        ClearPerkTarget();
         selectedPerk = -1;
+        perkArmed_ = false;
+        node->TogglePerks();
+        return;
     }
+    // Released where it was pressed, on its slot: a tap that arms the perk.
+    const bool tap = !perkArmed_ && Vector2::Distance(pointer, perkPressAt_) <= kTapSlop &&
+                     PerkSlotAt(*node, perkPressAt_) == selectedPerk && !ml::Input::PointerCancelled();
+    if (tap) {
+        perkArmed_ = true;
+        ClearPerkTarget();
+        if (ml::GameObject* panel = node->perksUI.Get()) panel->SetActive(true);
+        FollowWithPerk(*node, pointer);
+        return;
+    }
+    PutPerkBack(*node);  // a called-off drag or tap leaves no target painted
+}
+
+int CameraController::PerkSlotAt(const Node& node, Vector2 pointer) {
+    for (size_t i = 0; i < node.perkRects.size(); ++i)
+        if (ml::RectTransform* slot = node.perkRects[i].Get(); slot && slot->ContainsScreenPoint(pointer))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Takes the perk of a slot in hand when it is ready and in stock.
+void CameraController::PickPerk(const Node& node, int slot) {
+    if (slot < 0) return;
+    const auto i = static_cast<size_t>(slot);
+    const bool ready = i < node.abilityTimers.size() && node.abilityTimers[i] <= 0;
+    if (!ready || MyPlayerPrefs::GetInt(PrefKeys::Perk(slot)) < 1) return;
+    selectedPerk = slot;
+    ml::RectTransform* rect = node.perkRects[i].Get();
+    if (ml::Image* hover = node.hoverPerk.Get(); hover && rect && rect->transform()->GetChildCount() > 0)
+        if (auto* icon = rect->transform()->GetChild(0)->GetGameObject()->GetComponent<ml::Image>())
+            hover->sprite = icon->sprite;
+}
+
+// The target under the pointer, painted while it can take the perk in hand.
+void CameraController::AimPerk(Vector2 pointer) {
+    Tile* under = TileAtScreenPoint(pointer);
+    if (under && under->isEnabled) {
+        if (under != deltaHighlightedTile.Get() &&
+            Perks::CanTarget(static_cast<Perk>(selectedPerk), under->team == PlayerTeam())) {
+            under->HighlightTile();
+            ClearPerkTarget();
+            deltaHighlightedTile = under;
+        }
+    } else {
+        ClearPerkTarget();
+    }
+}
+
+void CameraController::FollowWithPerk(const Node& node, Vector2 pointer) {
+    if (ml::Image* hover = node.hoverPerk.Get()) {
+        if (!hover->gameObject()->activeSelf()) hover->gameObject()->SetActive(true);
+        if (auto* rt = hover->GetComponent<ml::RectTransform>()) rt->SetScreenPosition(pointer);
+    }
+}
+
+void CameraController::PutPerkBack(const Node& node) {
+    if (ml::GameObject* panel = node.perksUI.Get()) panel->SetActive(true);
+    if (ml::Image* hover = node.hoverPerk.Get()) hover->gameObject()->SetActive(false);
+    ClearPerkTarget();
+    selectedPerk = -1;
+    perkArmed_ = false;
 }
 
 void CameraController::ConsumePerk(int p, Vector2 mousePos) {
     if (p < 0 || p >= Perks::kCount) return;
     const Perk perk = static_cast<Perk>(p);
     Perks::Take(perk);
-    if (Tile* t = deltaHighlightedTile.Get()) Perks::Apply(perk, *t, ScreenToWorld(mousePos));
+    if (Tile* t = deltaHighlightedTile.Get()) {
+        const Vector3 drop = ScreenToWorld(mousePos);
+        if (Node* node = Node::instance.Get()) node->replay.OnPerk(*node, p, *t, drop);
+        Perks::Apply(perk, *t, drop);
+    }
 }

@@ -47,6 +47,10 @@ public:
     void OnScrollerChanged();
     void DeselectTile(Tile* t);
     void ConsumePerk(int p, ml::Vector2 mousePos);
+    // Whether the perk in hand was armed by a tap and waits for a tap on its target.
+    bool PerkArmed() const { return perkArmed_; }
+    // How far (screen pixels) a tap may move between press and release.
+    static constexpr float kTapSlop = 24;
 
     // The tile whose shape contains the world point under a screen point, if any.
     static Tile* TileAtScreenPoint(ml::Vector2 screen);
@@ -60,7 +64,14 @@ private:
     void CheckBlocking(ml::Vector2 pointer);
     void DragStep(Tile* selected, ml::Vector2 pointer);
     void PerkInput(ml::Vector2 pointer);
+    static int PerkSlotAt(const Node& node, ml::Vector2 pointer);
+    void PickPerk(const Node& node, int slot);
+    void AimPerk(ml::Vector2 pointer);
+    static void FollowWithPerk(const Node& node, ml::Vector2 pointer);
+    void PutPerkBack(const Node& node);
     void SetArrowVisible(bool visible);
     void ClearPerkTarget();
     void FollowScroller();
+    bool perkArmed_ = false;
+    ml::Vector2 perkPressAt_{0, 0};
 };

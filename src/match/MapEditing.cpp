@@ -1,7 +1,9 @@
 #include "match/MapEditing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "maps/MapData.h"
 #include "match/CameraController.h"
@@ -48,6 +50,41 @@ void MapEditing::Start() {
 void MapEditing::Update() {
     if (stroking_ && !ml::Input::GetMouseButton(0)) EndStroke();
     ShortcutKeys();
+    AutosaveIfDue();
+    ShowTileName();
+}
+
+void MapEditing::ShowTileName() {
+    ml::Label* label = tileNameLabel.Get();
+    if (!label) return;
+    const ml::Vector2 pointer = ml::Input::mousePosition().XY();
+    Node* node = Node::instance.Get();
+    Tile* tile = node && !node->PointInUI(pointer) && !ml::EventSystem::IsPointerOverUI()
+                     ? CameraController::TileAtScreenPoint(pointer)
+                     : nullptr;
+    // Tile names are the layout's own (places); a translation is used where one exists.
+    const std::string text = tile ? Tools::TranslateText(tile->gameObject()->name) : std::string();
+    if (label->text != text) label->text = text;
+}
+
+// ---------------------------------------------------------------- autosave
+
+void MapEditing::MarkUnsaved() {
+    lastChange_ = ml::Time::unscaledTime;
+    if (!unsaved_) firstUnsaved_ = lastChange_;
+    unsaved_ = true;
+}
+
+// A closed window or a SIGTERM ends the run after this frame, so it saves at once.
+void MapEditing::AutosaveIfDue() {
+    if (!unsaved_) return;
+    const float now = ml::Time::unscaledTime;
+    ml::Engine& engine = ml::Engine::Get();
+    const bool quitting = engine.QuitPending() || engine.GetBackend().QuitRequested();
+    const bool idle = !stroking_ && now - lastChange_ >= kAutosaveIdleSeconds;
+    if (!quitting && !idle && now - firstUnsaved_ < kAutosaveLatestSeconds) return;
+    Node* node = Node::instance.Get();
+    if (node && node->SaveEditedMap()) unsaved_ = false;
 }
 
 // ---------------------------------------------------------------- tools
@@ -63,6 +100,10 @@ std::vector<std::string> MapEditing::TeamToolOptions() {
         if (static_cast<Team>(i) != Team::Spectator)
             out.push_back(Tools::TranslateText(TeamName(static_cast<Team>(i))));
     return out;
+}
+
+std::vector<std::string> MapEditing::BrushOptions() {
+    return {"One tile", "Tile and neighbours", "Two steps out", "Fill area"};
 }
 
 std::vector<std::string> MapEditing::PlayerTeamOptions() {
@@ -85,6 +126,7 @@ void MapEditing::OnEditorDropdown1Changed() {
     if (ml::InputField* in = editorPopulationInput.Get()) in->gameObject()->SetActive(numbers);
     if (bulk) bulk->gameObject()->SetActive(numbers);
     if (ml::RectTransform* s = editModeSettingsUI.Get()) s->gameObject()->SetActive(v == kSettingsTool);
+    if (ml::Dropdown* b = editorBrushDropdown.Get()) b->gameObject()->SetActive(v != kSettingsTool);
     ml::Dropdown* option = editorDropdown2.Get();
     if (!option) return;
     if (v == kEnableTool || v == kTeamTool) {
@@ -106,6 +148,8 @@ std::optional<int32_t> MapEditing::ParsePopulation(const std::string& text) {
     const char* last = first + text.size();
     auto [end, err] = std::from_chars(first, last, n);
     if (err != std::errc{} || end != last || text.empty()) return std::nullopt;
+    // Beyond what a document keeps the next load would change it; below 0 a tile ignores it.
+    if (n < 0 || n > MapData::kMaxPopulation) return std::nullopt;
     return n;
 }
 
@@ -117,38 +161,106 @@ void MapEditing::PaintAt(ml::Vector2 screen) {
         EndStroke();
         stroking_ = true;
     }
-    if (!stroking_ || ml::EventSystem::PressedObject() || ml::EventSystem::IsPointerOverUI()) return;
-    Tile* tile = CameraController::TileAtScreenPoint(screen);
-    if (!tile) return;
-    const int v = CurrentTool();
+    if (!stroking_ || ml::EventSystem::PressedObject() || ml::EventSystem::IsPointerOverUI()) {
+        lastPaintFrame_.reset();
+        return;
+    }
+    // The path continues only from the previous frame's point: a stroke that left the map for
+    // the panel starts again where it comes back.
+    const bool continues = !press && lastPaintFrame_ && *lastPaintFrame_ + 1 == ml::Time::frameCount;
+    const ml::Vector2 from = continues ? lastPaint_ : screen;
+    lastPaint_ = screen;
+    lastPaintFrame_ = ml::Time::frameCount;
+    const std::function<void(Tile&)> paint = PaintOperation();
+    if (!paint) return;
+    for (Tile* tile : Brushed(TilesAlong(from, screen), press)) Edit(*tile, paint, stroke_);
+}
+
+int MapEditing::CurrentBrush() const {
+    const ml::Dropdown* d = editorBrushDropdown.Get();
+    return d ? d->GetValue() : kOneTile;
+}
+
+std::vector<Tile*> MapEditing::Brushed(const std::vector<Tile*>& under, bool press) const {
+    const int brush = CurrentBrush();
+    if (brush == kFill) {
+        // One fill per press, from the tile pressed on.
+        if (!press || under.empty()) return {};
+        return FillFrom(*under.front());
+    }
+    std::vector<Tile*> out = under;
+    size_t ringStart = 0;
+    for (int step = 0; step < brush && step < kTwoSteps; ++step) {
+        const size_t ringEnd = out.size();
+        for (size_t i = ringStart; i < ringEnd; ++i)
+            for (const auto& h : out[i]->adjacentTiles)
+                if (Tile* n = h.Get(); n && std::find(out.begin(), out.end(), n) == out.end())
+                    out.push_back(n);
+        ringStart = ringEnd;
+    }
+    return out;
+}
+
+std::vector<Tile*> MapEditing::FillFrom(Tile& start) const {
+    const int tool = CurrentTool();
+    auto same = [tool, &start](const Tile& t) {
+        switch (tool) {
+            case kEnableTool:
+                return t.isEnabled == start.isEnabled;
+            case kTeamTool:
+                return t.team == start.team;
+            case kPopulationTool:
+                return t.currentPopulation == start.currentPopulation;
+            default:
+                return t.maxPopulation == start.maxPopulation;
+        }
+    };
+    std::vector<Tile*> out{&start};
+    std::unordered_set<const Tile*> seen{&start};
+    for (size_t i = 0; i < out.size(); ++i)
+        for (const auto& h : out[i]->adjacentTiles)
+            if (Tile* n = h.Get(); n && !seen.count(n) && same(*n)) {
+                seen.insert(n);
+                out.push_back(n);
+            }
+    return out;
+}
+
+// What painting one tile does with the current tool and its option; empty when nothing.
+std::function<void(Tile&)> MapEditing::PaintOperation() const {
     const ml::Dropdown* option = editorDropdown2.Get();
     const int choice = option ? option->GetValue() : 0;
-    switch (v) {
+    switch (CurrentTool()) {
         case kEnableTool:
-            Edit(
-                *tile, [choice](Tile& t) { t.SetIsEnabled(choice == 0); }, stroke_);
-            break;
+            return [choice](Tile& t) { t.SetIsEnabled(choice == 0); };
         case kTeamTool:
             if (auto team = TeamFromNumber(choice); team && *team != Team::Spectator)
-                Edit(
-                    *tile, [team](Tile& t) { t.SetTeam(*team, false); }, stroke_);
-            break;
+                return [team](Tile& t) { t.SetTeam(*team, false); };
+            return {};
         case kPopulationTool:
         case kMaxPopulationTool: {
             const ml::InputField* in = editorPopulationInput.Get();
             std::optional<int32_t> n = in ? ParsePopulation(in->GetText()) : std::nullopt;
-            if (!n) return;
-            if (v == kPopulationTool)
-                Edit(
-                    *tile, [n](Tile& t) { t.SetPopulation(*n); }, stroke_);
-            else
-                Edit(
-                    *tile, [n](Tile& t) { t.SetMaxPopulation(*n); }, stroke_);
-            break;
+            if (!n) return {};
+            if (CurrentTool() == kPopulationTool) return [n](Tile& t) { t.SetPopulation(*n); };
+            return [n](Tile& t) { t.SetMaxPopulation(*n); };
         }
         default:
-            break;
+            return {};
     }
+}
+
+// The tiles under a screen segment, each once, in the order the segment meets them.
+std::vector<Tile*> MapEditing::TilesAlong(ml::Vector2 from, ml::Vector2 to) const {
+    const float length = ml::Vector2::Distance(from, to);
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / kStrokeSampleStep)));
+    std::vector<Tile*> out;
+    for (int i = 0; i <= steps; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(steps);
+        Tile* t = CameraController::TileAtScreenPoint(from + (to - from) * f);
+        if (t && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- bulk set
@@ -199,6 +311,7 @@ void MapEditing::OnEditorUIChanged() {
     Node* node = Node::instance.Get();
     GameMap* map = node ? node->map.Get() : nullptr;
     if (!map) return;
+    MarkUnsaved();
     if (ml::InputField* in = editorDescriptionInput.Get()) map->mapDescription = in->GetText();
     if (ml::InputField* in = editorMapNameInput.Get())
         map->mapName = in->GetText().empty() ? Tools::TranslateText("Untitled") : in->GetText();
@@ -262,6 +375,7 @@ void MapEditing::Edit(Tile& tile, const std::function<void(Tile&)>& edit, Step& 
     edit(tile);
     const TileValues after = ValuesOf(tile);
     if (before == after) return;
+    MarkUnsaved();
     ml::Handle<Tile> h(&tile);
     for (Change& c : step)
         if (c.tile == h) {
@@ -293,6 +407,7 @@ bool MapEditing::Undo() {
     undo_.pop_back();
     for (auto it = step.rbegin(); it != step.rend(); ++it)
         if (Tile* t = it->tile.Get()) Apply(*t, it->before);
+    MarkUnsaved();
     redo_.push_back(std::move(step));
     RefreshHistoryButtons();
     return true;
@@ -305,6 +420,7 @@ bool MapEditing::Redo() {
     redo_.pop_back();
     for (Change& c : step)
         if (Tile* t = c.tile.Get()) Apply(*t, c.after);
+    MarkUnsaved();
     undo_.push_back(std::move(step));
     RefreshHistoryButtons();
     return true;

@@ -42,6 +42,16 @@ public:
     };
     static constexpr float kConfirmSeconds = 2;   // the bulk set's confirmation stays open this long
     static constexpr size_t kHistorySteps = 200;  // undo steps kept; older ones are forgotten
+    // The edited map is written to the save file this long after the last change once the
+    // pointer is up, and at the latest this long after the first unsaved change of a long stroke:
+    // a crash loses at most a few seconds of work.
+    static constexpr float kAutosaveIdleSeconds = 1;
+    static constexpr float kAutosaveLatestSeconds = 4;
+    // The brush: the tiles under the stroke, with their neighbours one or two steps out, or a
+    // fill of the connected tiles that share the pressed tile's value for the current tool.
+    enum Brush { kOneTile = 0, kNeighbours = 1, kTwoSteps = 2, kFill = 3 };
+    // Screen pixels between the points a fast stroke is sampled at, below the smallest tile.
+    static constexpr float kStrokeSampleStep = 2;
 
     static inline ml::Handle<MapEditing> instance;
 
@@ -59,6 +69,8 @@ public:
     ml::Handle<ml::Slider> editorZoomSlider;
     ml::Handle<ml::Slider> editorOffsetSlider;
     ml::Handle<ml::Toggle> editorSliderToggle;
+    ml::Handle<ml::Dropdown> editorBrushDropdown;
+    ml::Handle<ml::Label> tileNameLabel;  // the name of the tile under the pointer
     ml::Handle<ml::Button> undoButton;
     ml::Handle<ml::Button> redoButton;
 
@@ -82,8 +94,12 @@ public:
     void SetAllPopulationToMax(ml::Handle<ml::Label> label);
     // Puts a document's settings into the settings controls without running their handlers.
     void ShowDocumentSettings(const MapData& data);
-    // Paints the tile under a screen point with the current tool (the pointer is held off the UI).
+    // Paints with the current tool every tile under the pointer's path since the previous frame
+    // of the stroke (only the point itself on the stroke's first frame); runs each frame the
+    // pointer is held off the UI.
     void PaintAt(ml::Vector2 screen);
+    // Whether changes wait to be written to the save file.
+    bool HasUnsavedChanges() const { return unsaved_; }
 
     // Whole strokes and bulk sets; false when there is nothing to undo or redo.
     bool Undo();
@@ -91,12 +107,15 @@ public:
     size_t UndoSteps() const { return undo_.size(); }
     size_t RedoSteps() const { return redo_.size(); }
 
-    // The number the population input holds, if it is a whole decimal number in range.
+    // The number the population input holds, if it is a whole decimal number from 0 to the
+    // largest population a document keeps.
     static std::optional<int32_t> ParsePopulation(const std::string& text);
     // The options of the team tool: every team but Spectator, in order (option i is team i).
     static std::vector<std::string> TeamToolOptions();
     // The options of the player-team dropdown: every team but Neutral (option i is team i + 1).
     static std::vector<std::string> PlayerTeamOptions();
+    // The brush dropdown's options, in Brush order (untranslated).
+    static std::vector<std::string> BrushOptions();
 
 private:
     struct TileValues {
@@ -121,11 +140,26 @@ private:
     void Commit(Step step);
     void EndStroke();
     void ShortcutKeys();
+    void MarkUnsaved();
+    void AutosaveIfDue();
+    std::vector<Tile*> TilesAlong(ml::Vector2 from, ml::Vector2 to) const;
+    std::function<void(Tile&)> PaintOperation() const;
+    int CurrentBrush() const;
+    // The tiles a brush covers around the tiles of a stroke's segment.
+    std::vector<Tile*> Brushed(const std::vector<Tile*>& under, bool press) const;
+    // The tiles connected to `start` that hold the same value for the current tool.
+    std::vector<Tile*> FillFrom(Tile& start) const;
+    void ShowTileName();
     void RefreshHistoryButtons();
     ml::Routine ConvertPopToMax(ml::Handle<ml::Label> label, int generation);
 
     Step stroke_;
     bool stroking_ = false;
+    ml::Vector2 lastPaint_{0, 0};
+    std::optional<uint64_t> lastPaintFrame_;
+    bool unsaved_ = false;
+    float firstUnsaved_ = 0;  // unscaled time of the oldest unsaved change
+    float lastChange_ = 0;
     int confirmGeneration_ = 0;
     std::deque<Step> undo_;
     std::deque<Step> redo_;

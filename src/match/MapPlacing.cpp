@@ -105,7 +105,10 @@ bool ApplyTileRecords(GameMap& map, const MapData& data) {
         const TileInfo& r = *it->second;
         tile->SetPopulation(r.p);
         tile->SetMaxPopulation(r.mp);
-        tile->SetTeam(TeamFromNumber(r.t).value_or(Team::Neutral), true);
+        // The spectator team watches; it owns no land, so a tile given to it is neutral.
+        Team team = TeamFromNumber(r.t).value_or(Team::Neutral);
+        if (team == Team::Spectator) team = Team::Neutral;
+        tile->SetTeam(team, true);
         tile->SetIsEnabled(r.e);
     }
     return true;
@@ -153,6 +156,9 @@ bool MapPlacing::FromJson(const MapData& data) {
     // An invalid tile list leaves the map as its template has it, without the first check.
     if (!ApplyTileRecords(*map, data)) return true;
     node->CheckGameOver(true);
+    // Played without land of its own the map runs as a computer battle; the player is told why.
+    if (!editor && map->playerTeam != Team::Spectator && !node->PlayerOwnsLand())
+        if (StrengthBar* bar = node->strengthBar.Get()) bar->ShowNotice(Node::kNoPlayerLandNotice);
     SetUpCamera(*node, data.cameraInitialPosition);
     return true;
 }

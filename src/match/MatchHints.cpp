@@ -30,7 +30,11 @@ void PerkTooltip::Update() {
     CameraController* cc = CameraController::instance.Get();
     int perk = cc ? cc->selectedPerk : -1;
     ml::GameObject* panel = node ? node->perksUI.Get() : nullptr;
-    if (perk < 0 && node && panel && panel->ActiveInHierarchy()) {
+    // Nothing to say over the game-over popup or the pause panel.
+    ml::RectTransform* pause = node ? node->pauseUI.Get() : nullptr;
+    if (!node || node->gameOver() || (pause && pause->gameObject()->activeSelf()))
+        perk = -1;
+    else if (perk < 0 && panel && panel->ActiveInHierarchy()) {
         ml::Vector2 pointer = ml::Input::mousePosition().XY();
         for (size_t i = 0; i < node->perkRects.size() && i < 3; ++i)
             if (ml::RectTransform* slot = node->perkRects[i].Get();

@@ -5,6 +5,7 @@
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
 #include "match/CameraController.h"
+#include "match/LearningHints.h"
 #include "match/MapPlacing.h"
 #include "match/MatchRewards.h"
 #include "match/Shop1.h"
@@ -26,6 +27,7 @@
 
 void Node::Awake() {
     instance = this;
+    MatchReplay::SceneCreated();
     Install(this, this);
     abilityTimers = abilityCooldowns;
     mapTemplates.clear();
@@ -36,10 +38,12 @@ void Node::Awake() {
     SetTimeScaleBySpeed();
 }
 
-// The in-match editor takes over this scene: no retry, perks, speed or strength bar.
+// The in-match editor takes over this scene: no retry (it would drop the edits), perks, speed or
+// strength bar.
 void Node::SetUpEditorScreen() {
     if (auto* r = retryButton.Get())
         if (auto* b = r->GetComponent<ml::Button>()) b->interactable = false;
+    if (auto* b = pauseRetryButton.Get()) b->interactable = false;
     if (auto* e = editModeUI.Get()) e->gameObject()->SetActive(true);
     if (auto* p = perksButton.Get()) ml::Destroy(p);
     if (auto* bar = strengthBar.Get()) ml::Destroy(bar->gameObject());
@@ -48,6 +52,7 @@ void Node::SetUpEditorScreen() {
 }
 
 void Node::OnDestroy() {
+    replay.End(*this, Replay::Result::Left, Team::Neutral);
     Uninstall(this);
     if (instance.Get() == this || !instance) instance.Reset();
 }
@@ -138,13 +143,23 @@ void Node::OnTileStateChanged(Tile& tile) {
     auto it = tileSlots_.find(&tile);
     if (it == tileSlots_.end()) return;  // not one of the placed map's tiles
     CountedTile& c = countedTiles_[it->second];
+    if (GameMap* m = map.Get(); m && c.team == m->GetPlayerTeam() && tile.team != c.team)
+        story.OnPlayerLandTaken(&tile, tile.team, ml::Time::time);
     if (c.enabled) --tilesOf_[static_cast<size_t>(c.team)];
     c = {tile.team, tile.isEnabled};
     if (c.enabled) ++tilesOf_[static_cast<size_t>(c.team)];
 }
 
+void Node::OnPlayerSent(const Tile& from, const Tile& target, int sent, float proportion) {
+    story.OnPlayerSent(&from, proportion, ml::Time::time);
+    replay.OnSend(*this, from, target, proportion);
+    LearningHints::OnPlayerSent(from, target, sent);
+}
+
 void Node::Start() {
-    MyPlayerPrefs::SetInt(PrefKeys::kReviewTime, MyPlayerPrefs::GetInt(PrefKeys::kReviewTime) + 1);
+    replay.Begin(*this);  // before anything of the match draws a random number
+    if (!MatchReplay::Watching())
+        MyPlayerPrefs::SetInt(PrefKeys::kReviewTime, MyPlayerPrefs::GetInt(PrefKeys::kReviewTime) + 1);
     if (auto* p = perksButton.Get(); p && p->ActiveInHierarchy()) TogglePerks();
     if (const std::string* doc = MapManager::SelectedDocument()) {
         MapPlacing::FromJson(*doc);
@@ -283,7 +298,20 @@ void Node::CountTiles() {
 void Node::Update() {
     if (removedUnits_ > 0) CompactUnits();
     if (MapManager::isEditor) return;
+    replay.StepDone(*this);
     UpdatePerkSlots();
+    if (!gameOver_ && map && story.WantsSample(ml::Time::time)) SampleStrengths();
+}
+
+// Every team's people on the map, lands and units in transit, for the story of the match.
+void Node::SampleStrengths() {
+    std::array<double, kTeamCount> people{};
+    for (const auto& h : MapTiles())
+        if (const Tile* t = h.Get(); t && t->isEnabled)
+            people[static_cast<size_t>(t->team)] += t->currentPopulation;
+    for (const auto& h : movingPopulations)
+        if (const MovingPopulation* u = h.Get()) people[static_cast<size_t>(u->team)] += u->population;
+    story.Sample(people, ml::Time::time);
 }
 
 void Node::UpdatePerkSlots() {
@@ -315,8 +343,17 @@ void Node::SetTimeScaleBySpeed() {
 }
 
 void Node::ChangeGameSpeed() {
+    if (MatchReplay::Watching()) {
+        // A replay keeps the recorded clock: the button plays 1, 2, 4 or 8 of its steps a frame.
+        MatchReplay::NextSpeed();
+        if (auto* b = changeSpeedButton.Get(); b && b->transform()->GetChildCount() > 0)
+            if (auto* l = b->transform()->GetChild(0)->GetGameObject()->GetComponent<ml::Label>())
+                l->text = std::to_string(MatchReplay::Speed()) + "x";
+        return;
+    }
     gameSpeedMode = gameSpeedMode >= 5 ? 0 : gameSpeedMode + 1;
     SetTimeScaleBySpeed();
+    replay.OnSpeed(gameSpeedMode);
 }
 
 void Node::PauseGame() {
@@ -325,6 +362,8 @@ void Node::PauseGame() {
         p->SetScreenPosition({ml::Screen::width * 0.5f, ml::Screen::height * 0.5f});
     }
     ml::Time::timeScale = 0;
+    if (MatchReplay::Watching() && !MatchReplay::Paused()) MatchReplay::TogglePause();
+    replay.OnPause(true);
 }
 
 void Node::ResumeGame() {
@@ -338,10 +377,17 @@ ml::Routine Node::DelayedResumeGame() {
         p->gameObject()->SetActive(false);  // off screen it must not catch a press after a resize
     }
     SetTimeScaleBySpeed();
+    if (MatchReplay::Watching() && MatchReplay::Paused()) MatchReplay::TogglePause();
+    replay.OnPause(false);
 }
 
 void Node::RetryLevel() {
+    if (MapManager::isEditor) return;  // reloading would throw the unsaved edits away
     ml::Time::timeScale = 1;
+    if (MatchReplay::Watching()) {
+        MatchReplay::Rewind();  // watch it again from the start
+        return;
+    }
     LeaveTo(1);
 }
 
@@ -352,13 +398,28 @@ void Node::LeaveTo(int scene) {
         ml::LoadScene(scene);
 }
 
+bool Node::SaveEditedMap() {
+    if (!MapManager::isEditor || !MapManager::isPlayerMap || !map || MapManager::mapIndex < 0 ||
+        MapManager::mapIndex >= static_cast<int>(MapManager::playerMaps.size()))
+        return false;
+    MapManager::playerMaps[static_cast<size_t>(MapManager::mapIndex)] = MapPlacing::ToJson(*this);
+    MapManager::SaveMaps();
+    return true;
+}
+
 void Node::ExitToMenu() {
-    if (MapManager::isEditor && MapManager::isPlayerMap && MapManager::mapIndex >= 0 &&
-        MapManager::mapIndex < static_cast<int>(MapManager::playerMaps.size())) {
-        MapManager::playerMaps[static_cast<size_t>(MapManager::mapIndex)] = MapPlacing::ToJson(*this);
-        MapManager::SaveMaps();
-    }
     ml::Time::timeScale = 1;
+    if (MapManager::isEditor) {
+        // Back to the editor screen, where the player came from; a map author's exits are no
+        // moment for an advertisement, so the advertising gate is not asked. A map nobody could
+        // win or lose as a level is pointed out there.
+        SaveEditedMap();
+        if (GameMap* m = map.Get(); m && m->GetPlayerTeam() != Team::Spectator && !PlayerOwnsLand())
+            MapManager::editorNotice = kNoPlayerLandNotice;
+        ml::LoadScene(kEditorScreenScene);
+        return;
+    }
+    if (MatchReplay::Watching()) MatchReplay::Stop();
     LeaveTo(0);
 }
 
@@ -370,6 +431,15 @@ void Node::TogglePerks() {
     bool open = !panel->activeSelf();
     panel->SetActive(open);
     if (ml::GameObject* arrow = perksArrowUI.Get()) arrow->transform().SetLocalRotation(open ? 270.f : 0.f);
+}
+
+bool Node::PlayerOwnsLand() {
+    GameMap* m = map.Get();
+    if (!m) return false;
+    const Team player = m->GetPlayerTeam();
+    for (const auto& h : MapTiles())
+        if (const Tile* t = h.Get(); t && t->isEnabled && t->team == player) return true;
+    return false;
 }
 
 bool Node::PointInUI(ml::Vector2 point) const {
@@ -430,14 +500,21 @@ void Node::CheckGameOver(bool init) {
     if (cannotGameOver) {
         if (!hasCandidate || !singleTeam) return;
         gameOver_ = true;
+        replay.End(*this, Replay::Result::Decided, candidate);
+        if (MatchReplay::Watching()) return;
         EndMatch(Tools::Format(Tools::TranslateText("{0} Won!"), {Tools::TranslateText(TeamName(candidate))}),
                  Tools::TranslateText("Retry"), false);
         ml::Log::Info("AI won");
         return;
     }
     gameOver_ = true;
+    replay.End(*this, playerPresent ? Replay::Result::Won : Replay::Result::Lost,
+               playerPresent ? player : Team::Neutral);
+    // A replay ends where its match ended; it pays nothing and asks nothing.
+    if (MatchReplay::Watching()) return;
     if (!playerPresent) {
         EndMatch(Tools::TranslateText("Game Over"), Tools::TranslateText("Retry"), false);
+        if (exits.showLossReason) exits.showLossReason(story.LossReason(player, ml::Time::time));
         ml::Log::Info("You lost");
         return;
     }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "match/MatchExits.h"
+#include "match/MatchReplay.h"
+#include "match/MatchStory.h"
 #include "match/Perks.h"
 #include "platform/Canvas.h"
 #include "platform/Component.h"
@@ -39,6 +41,7 @@ public:
     ml::Handle<ml::RectTransform> pauseButton;
     ml::Handle<ml::RectTransform> changeSpeedButton;
     ml::Handle<ml::RectTransform> retryButton;
+    ml::Handle<ml::Button> pauseRetryButton;  // the pause panel's own retry
     ml::Handle<StrengthBar> strengthBar;
     std::vector<ml::Handle<ml::RectTransform>> UIRects;
     std::vector<ml::Handle<ml::RectTransform>> perkRects;
@@ -67,6 +70,10 @@ public:
     std::vector<float> abilityCooldowns{Perks::kCooldowns.begin(), Perks::kCooldowns.end()};
     int gameSpeedMode = 2;
     bool cannotGameOver = false;
+    // What turned the match, for the line under "Game Over".
+    MatchStory story;
+    // The match's recording, or the replay it plays.
+    MatchReplay replay;
 
     bool gameOver() const { return gameOver_; }
     // The placed map's tiles in hierarchy order (tiles live as long as their map).
@@ -84,6 +91,8 @@ public:
     void OnUnitRemoved(MovingPopulation& unit) override;
     void OnTeamChanged(Tile& tile) override;
     void OnTileStateChanged(Tile& tile) override;
+    // The player's drag has just sent `sent` people from `from` toward `target`.
+    void OnPlayerSent(const Tile& from, const Tile& target, int sent, float proportion);
 
     void Awake() override;
     void Start() override;
@@ -96,6 +105,9 @@ public:
     void ResumeGame();
     void RetryLevel();
     void ExitToMenu();
+    // In the editor: writes the placed map back over its entry in the player's maps and saves the
+    // store. False when this is no editing session of a stored player map.
+    bool SaveEditedMap();
     void ChangeGameSpeed();
     void TogglePerks();
     // --- rating buttons, shown only on maps downloaded from the map server ---
@@ -110,9 +122,15 @@ public:
     void CheckGameOver(bool init);
     // Camera height and zoom from the placed map.
     void CheckCameraOffsetAndZoom();
+    // Whether the player's team holds an enabled tile of the placed map (a watched map's
+    // spectators hold none).
+    bool PlayerOwnsLand();
+    static constexpr const char* kNoPlayerLandNotice =
+        "The player's team owns no land on this map, so it plays as a battle of the computer teams";
     // Whether a screen point lies over the match's own controls.
     bool PointInUI(ml::Vector2 point) const;
 
+    static constexpr int kEditorScreenScene = 2;
     static constexpr float kSpeedScales[6] = {0.00001f, 0.5f, 1, 2, 4, 8};
     static constexpr const char* kSpeedLabels[6] = {"0x", "0.5x", "1x", "2x", "4x", "8x"};
 
@@ -127,6 +145,7 @@ private:
     void EndMatch(const std::string& firstText, const std::string& secondText, bool isNextLevel);
     void LeaveTo(int scene);
     void CountTiles();
+    void SampleStrengths();
     void CountListedUnits();
     void CompactUnits();
     bool gameOver_ = false;

@@ -30,6 +30,9 @@ bool CanTarget(Perk perk, bool tileTeamIsPlayer) {
 void Take(Perk perk) {
     const std::string key = PrefKeys::Perk(static_cast<int>(perk));
     MyPlayerPrefs::SetInt(key, MyPlayerPrefs::GetInt(key) - 1);
+    // Saved at once: a match left without a win, or a game killed mid-match, must not hand a
+    // used perk back on the next start.
+    MyPlayerPrefs::SaveData();
 }
 
 void Apply(Perk perk, Tile& tile, ml::Vector3 dropPoint) {

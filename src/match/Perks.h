@@ -32,7 +32,7 @@ inline constexpr int kBulkAmount = 10;
 // Whether the perk may be dropped on a tile of `tileTeamIsPlayer` (reinforcements only go to
 // the player's own tiles).
 bool CanTarget(Perk perk, bool tileTeamIsPlayer);
-// Takes one perk from the player's stock (saved with the next save).
+// Takes one perk from the player's stock and saves the store.
 void Take(Perk perk);
 // The perk's effect on the tile it was dropped on; `dropPoint` is the world point under the
 // pointer (where the bomb's explosion shows).

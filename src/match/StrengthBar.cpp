@@ -8,6 +8,7 @@
 #include "match/Node.h"
 #include "platform/Engine.h"
 #include "platform/Graphic.h"
+#include "playerdata/Tools.h"
 #include "simulation/GameMap.h"
 #include "simulation/MovingPopulation.h"
 #include "simulation/Tile.h"
@@ -30,6 +31,49 @@ void StrengthBar::BuildSegments(Team player) {
     first->name = TeamName(Team::Neutral);
     if (auto* img = first->GetComponent<ml::Image>()) img->color = TeamColor(Team::Neutral);
     if (player != Team::Spectator) addSegment(player);
+    ShowPlayerColour(player);
+}
+
+void StrengthBar::ShowPlayerColour(Team player) {
+    const bool plays = player != Team::Spectator;
+    if (ml::GameObject* m = youMarker.Get()) m->SetActive(plays);
+    if (ml::Image* s = youSwatch.Get()) s->color = TeamColor(player);
+    ml::GameObject* banner = startBanner.Get();
+    if (!banner) return;
+    banner->SetActive(plays);
+    if (!plays) return;
+    if (ml::Image* s = startBannerSwatch.Get()) s->color = TeamColor(player);
+    if (ml::Label* l = startBannerText.Get())
+        l->text =
+            Tools::Format(Tools::TranslateText("Your colour: {0}"), {Tools::TranslateText(TeamName(player))});
+    StartCoroutine(HideBannerLater(kBannerSeconds));
+}
+
+void StrengthBar::ShowNotice(const std::string& text) {
+    if (ml::GameObject* m = youMarker.Get()) m->SetActive(false);
+    ml::GameObject* banner = startBanner.Get();
+    if (!banner) return;
+    banner->SetActive(true);
+    if (auto* rt = banner->GetComponent<ml::RectTransform>())
+        rt->sizeDelta = kNoticeSize + ml::Vector2{40, 40};
+    if (ml::Image* s = startBannerSwatch.Get()) s->gameObject()->SetActive(false);
+    // Two lines across the whole banner, without the swatch.
+    if (ml::Label* l = startBannerText.Get()) {
+        l->text = Tools::TranslateText(text);
+        l->wrap = true;
+        l->fontSize = kNoticeFontSize;
+        if (auto* rt = l->GetComponent<ml::RectTransform>()) {
+            rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.5f};
+            rt->anchoredPosition = {0, 0};
+            rt->sizeDelta = kNoticeSize;
+        }
+    }
+    StartCoroutine(HideBannerLater(kNoticeSeconds));
+}
+
+ml::Routine StrengthBar::HideBannerLater(float seconds) {
+    co_await ml::WaitSeconds{seconds};
+    if (ml::GameObject* banner = startBanner.Get()) banner->SetActive(false);
 }
 
 void StrengthBar::Update() {

@@ -21,7 +21,9 @@ void AttemptShowInterstitial(int loadSceneAfter) {
     if (MyPlayerPrefs::GetInt(PrefKeys::kRemovedAds) == 0 &&
         MyPlayerPrefs::GetInt(PrefKeys::kPlayAdsTimer) >= 3 && ads && ads->InterstitialLoaded()) {
         ml::Log::Info("interstitial loaded");
+        // Saved, so the next run does not start with a count that calls for an advertisement.
         MyPlayerPrefs::SetInt(PrefKeys::kPlayAdsTimer, 0);
+        MyPlayerPrefs::SaveData();
         AdvertisementManager::sceneAfterShowing = loadSceneAfter;
         ads->interstitialAd->Show();
         return;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "match/PrefabManager.h"
+#include "menus/AdvertisementPopup.h"
 #include "menus/Popup.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -137,6 +138,7 @@ void AdvertisementManager::HandleRewardedAdFailedToShow(const std::string& messa
 }
 
 void AdvertisementManager::HandleUserEarnedReward(const ml::AdReward& reward) {
+    rewardPending = false;
     GrantReward();
     std::string amount = std::to_string(reward.amount);
     amount.erase(amount.find_last_not_of('0') + 1);
@@ -147,6 +149,11 @@ void AdvertisementManager::HandleUserEarnedReward(const ml::AdReward& reward) {
 
 void AdvertisementManager::HandleRewardedAdClosed() {
     ml::Log::Info("HandleRewardedAdClosed event received");
+    if (rewardPending)
+        if (ml::GameObject* canvas = ml::GameObject::Find("Canvas"))
+            if (auto* offer = canvas->GetComponentInChildren<AdvertisementPopup>())
+                offer->ShowWatchToTheEnd();
+    rewardPending = false;
     StartAdvertising();
 }
 
@@ -176,6 +183,10 @@ void AdvertisementManager::GrantReward() {
     ml::GameObject* tmpl = prefabs ? prefabs->showRewardPopup.Get() : nullptr;
     ml::GameObject* canvas = ml::GameObject::Find("Canvas");
     if (!tmpl || !canvas) return;
+    // One popup at a time: the reward takes the place of the offer (and of an earlier reward).
+    for (auto* offer : canvas->GetComponentsInChildren<AdvertisementPopup>()) offer->Dismiss();
+    for (auto* p : canvas->GetComponentsInChildren<Popup>())
+        if (p->gameObject()->name == tmpl->name) p->Dismiss();
     ml::GameObject* popup = ml::Instantiate(tmpl, &canvas->transform());
     if (auto* p = popup->GetComponent<Popup>(); p && !p->texts.empty() && p->texts[0])
         p->texts[0]->text = std::to_string(amount);

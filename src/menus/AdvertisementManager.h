@@ -24,6 +24,9 @@ public:
     // True once both advertisements were created and asked to load; false again while a
     // rewarded advertisement is on screen, until the next initialisation completes.
     bool initialized = false;
+    // A rewarded advertisement is on screen and has not paid yet; closed so, the offer says that
+    // watching to the end pays.
+    bool rewardPending = false;
 
     std::string TypeName() const override { return "AdvertisementManager"; }
     // On creation: survives scene loads; a second manager destroys its own object at once.

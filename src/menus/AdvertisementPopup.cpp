@@ -1,6 +1,7 @@
 #include "menus/AdvertisementPopup.h"
 
 #include "menus/AdvertisementManager.h"
+#include "playerdata/Tools.h"
 
 void AdvertisementPopup::Start() {
     const int levels = AdvertisementManager::LevelsWon();
@@ -13,5 +14,12 @@ void AdvertisementPopup::WatchAd() {
     AdvertisementManager* ads = AdvertisementManager::instance.Get();
     if (!ads || !ads->RewardedLoaded()) return;
     ads->initialized = false;
+    ads->rewardPending = true;
+    if (ml::Label* n = noteText.Get()) n->text.clear();
     ads->rewardedAd->Show();
+}
+
+void AdvertisementPopup::ShowWatchToTheEnd() {
+    if (ml::Label* n = noteText.Get())
+        n->text = Tools::TranslateText("The coins come when the advertisement is watched to the end.");
 }

@@ -4,12 +4,14 @@
 #include <system_error>
 
 #include "maps/MapData.h"
+#include "maps/MapFiles.h"
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
 #include "match/PrefabManager.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/System.h"
 #include "platform/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -31,19 +33,22 @@ void Enable(ml::Button* b, bool on) {
     if (b) b->interactable = on;
 }
 
-// The clipboard's text read as a map document; throws MapDataError when it is none.
-MapData ParseClipboard(const std::string& text) {
-    if (text.size() > EditorManager::kMaxDocumentBytes) throw MapDataError("the clipboard text is too long");
-    return MapData::Parse(text);
-}
-
 }  // namespace
 
 void EditorManager::Start() {
     CheckImport();
     BuildTemplateList();
     BuildPlayerMapList();
+    BuildMapFileList();
     SetButtonStates();
+    if (!MapManager::editorNotice.empty()) {
+        ShowStatus(Tools::TranslateText(MapManager::editorNotice));
+        MapManager::editorNotice.clear();
+    }
+}
+
+void EditorManager::Update() {
+    if (ml::System::ClipboardChanges() != clipboardSeen_) CheckImport();
 }
 
 void EditorManager::BuildTemplateList() {
@@ -80,8 +85,8 @@ void EditorManager::BuildPlayerMapList() {
 
 void EditorManager::SetButtonStates() {
     const bool haveMaps = !MapManager::playerMaps.empty();
-    for (ml::Button* b :
-         {loadMapButton.Get(), playMapButton.Get(), deleteMapButton.Get(), exportButton.Get()})
+    for (ml::Button* b : {loadMapButton.Get(), playMapButton.Get(), deleteMapButton.Get(), exportButton.Get(),
+                          exportFileButton.Get()})
         Enable(b, haveMaps);
     const PrefabManager* prefabs = PrefabManager::instance.Get();
     Enable(uploadMapButton.Get(), haveMaps && openUploadPopup && prefabs && prefabs->uploadMapUI);
@@ -92,12 +97,6 @@ int EditorManager::SelectedMap() const {
     const ml::Dropdown* d = playerMapsDropdown.Get();
     const int v = d ? d->GetValue() : 0;
     return v >= 0 && v < static_cast<int>(MapManager::playerMaps.size()) ? v : -1;
-}
-
-bool EditorManager::KnownTemplate(const std::string& name) const {
-    for (const std::string& t : templates)
-        if (t == name) return true;
-    return false;
 }
 
 void EditorManager::ShowStatus(const std::string& text) {
@@ -161,20 +160,23 @@ ml::Routine EditorManager::ConfirmDeleteReverse(int generation) {
 }
 
 void EditorManager::ImportMap() {
-    MapData doc = MapData::Empty();
-    try {
-        doc = ParseClipboard(Tools::PasteFromClipboard());
-    } catch (const MapDataError& e) {
-        ml::Log::Warning(std::string("import: ") + e.what());
+    const std::string text = Tools::PasteFromClipboard();
+    if (text.empty()) {
         ShowStatus(Tools::TranslateText("The clipboard holds no map"));
         return;
     }
-    // A map on a layout the game does not have could never be placed.
-    if (!KnownTemplate(doc.templateName)) {
-        ml::Log::Warning("import: no map layout named \"" + doc.templateName + "\"");
-        ShowStatus(Tools::TranslateText("The clipboard's map uses a layout this game does not have"));
+    ImportDocument(text);
+}
+
+void EditorManager::ImportDocument(const std::string& text) {
+    // A map on a layout the game does not have could never be placed, and one that lists a tile
+    // twice would open as its layout's defaults and be saved so over what was imported.
+    MapImport::Result read = MapImport::Read(text, templates);
+    if (!read.map) {
+        ShowStatus(Tools::TranslateText(read.reason));
         return;
     }
+    MapData& doc = *read.map;
     doc.GenerateMapId();
     MapManager::isEditor = true;
     MapManager::isPlayerMap = true;
@@ -192,14 +194,62 @@ void EditorManager::ExportMap() {
     ShowStatus(Tools::TranslateText("Map copied to the clipboard"));
 }
 
-void EditorManager::CheckImport() {
-    bool ok = true;
+void EditorManager::ExportMapToFile() {
+    const int v = SelectedMap();
+    if (v < 0) return;
+    const std::string& text = MapManager::playerMaps[static_cast<size_t>(v)];
+    std::string name;
     try {
-        ParseClipboard(Tools::PasteFromClipboard());
+        name = MapData::Parse(text).mapName;
     } catch (const MapDataError&) {
-        ok = false;
+        // An unreadable entry is written all the same, under a plain name.
     }
-    Enable(importButton.Get(), ok);
+    std::optional<std::string> path = MapFiles::Export(name, text);
+    if (!path) {
+        ShowStatus(Tools::Format(Tools::TranslateText("Could not write to {0}"), {MapFiles::Folder()}));
+        return;
+    }
+    ShowStatus(Tools::Format(Tools::TranslateText("Written to {0}"), {*path}));
+    BuildMapFileList();
+}
+
+void EditorManager::BuildMapFileList() {
+    ml::Dropdown* d = mapFilesDropdown.Get();
+    const std::vector<std::string> files = MapFiles::List();
+    if (d) {
+        d->ClearOptions();
+        d->AddOptions(files);
+        d->SetValueWithoutNotify(0);
+        d->RefreshShownValue();
+        if (files.empty())
+            if (ml::Label* caption = d->captionText.Get())
+                caption->text = Tools::TranslateText("No map files yet");
+    }
+    Enable(importFileButton.Get(), !files.empty());
+}
+
+void EditorManager::ImportMapFromFile() {
+    const ml::Dropdown* d = mapFilesDropdown.Get();
+    const int v = d ? d->GetValue() : -1;
+    if (!d || v < 0 || v >= static_cast<int>(d->options.size())) return;
+    const std::string& file = d->options[static_cast<size_t>(v)].text;
+    ml::Files::ReadResult read = MapFiles::Read(file, kMaxDocumentBytes);
+    if (read.status == ml::Files::ReadStatus::TooLarge) {
+        ShowStatus(Tools::TranslateText("This map is too big to import"));
+        return;
+    }
+    if (read.status != ml::Files::ReadStatus::Ok) {
+        ml::Log::Warning("import: cannot read the map file " + file);
+        ShowStatus(Tools::Format(Tools::TranslateText("Could not read {0}"), {file}));
+        BuildMapFileList();
+        return;
+    }
+    ImportDocument(read.bytes);
+}
+
+void EditorManager::CheckImport() {
+    clipboardSeen_ = ml::System::ClipboardChanges();
+    Enable(importButton.Get(), !Tools::PasteFromClipboard().empty());
 }
 
 void EditorManager::UploadMap() {
@@ -223,6 +273,7 @@ bool EditorManager::AddToOfficialMapsList() {
         name = MapData::Parse(text).mapName;
     } catch (const MapDataError& e) {
         ml::Log::Warning(std::string("official map: ") + e.what());
+        ShowStatus(Tools::TranslateText("This map cannot be read"));
         return false;
     }
     if (!IsPlainFileName(name)) {
@@ -236,6 +287,7 @@ bool EditorManager::AddToOfficialMapsList() {
     const std::string path = folder + name + ".txt";
     if (ec || !ml::Files::WriteAtomic(path, text + "\n")) {
         ml::Log::Warning("official map: cannot write " + path);
+        ShowStatus(Tools::Format(Tools::TranslateText("Could not write to {0}"), {path}));
         return false;
     }
     ml::Log::Info("official map written to " + path);

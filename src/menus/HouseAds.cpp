@@ -29,7 +29,7 @@ constexpr HouseAd kHouseAds[] = {
      "Images/Logo",
      {0.13f, 0.42f, 0.33f, 1}},
     {TR("AI Battles"),
-     TR("Sit back and watch eight armies fight for the counties"),
+     TR("Sit back and watch the armies fight for the counties"),
      "Images/Speed",
      {0.2f, 0.3f, 0.62f, 1}},
 };

@@ -33,6 +33,15 @@ void ShowCoinsWon(int coins) {
     if (ml::Transform* row = popup->texts[2]->transform()->GetParent()) row->GetGameObject()->SetActive(true);
 }
 
+// The popup's fourth text, under "Game Over": what turned a lost match.
+void ShowLossReason(const std::string& reason) {
+    ml::GameObject* canvas = ml::GameObject::Find("Canvas");
+    auto* popup = canvas ? canvas->GetComponentInChildren<GameOverPopup>() : nullptr;
+    if (!popup || popup->texts.size() < 4 || !popup->texts[3] || reason.empty()) return;
+    popup->texts[3]->text = reason;
+    popup->texts[3]->gameObject()->SetActive(true);
+}
+
 }  // namespace
 
 MatchExits MatchNavigation() {
@@ -40,5 +49,6 @@ MatchExits MatchNavigation() {
     exits.leaveTo = [](int scene) { Tools::AttemptShowInterstitial(scene); };
     exits.showGameOver = ShowGameOverPopup;
     exits.showCoinsWon = ShowCoinsWon;
+    exits.showLossReason = ShowLossReason;
     return exits;
 }

@@ -5,7 +5,9 @@
 
 #include "maps/MapManager.h"
 #include "match/PrefabManager.h"
+#include "menus/LockedHint.h"
 #include "menus/Popup.h"
+#include "menus/ReminderWatch.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
@@ -17,6 +19,8 @@
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
 #include "playerdata/Tools.h"
+#include "playerdata/Translator.h"
+#include "simulation/Tile.h"
 
 std::string MenuManager::LanguageForDevice(const std::string& device) {
     std::string code;
@@ -26,8 +30,9 @@ std::string MenuManager::LanguageForDevice(const std::string& device) {
     }
     // Chinese, simplified and traditional, all read as Chinese.
     static const std::pair<const char*, const char*> table[] = {
-        {"zh", "Chinese"}, {"fr", "French"},    {"es", "Spanish"}, {"ja", "Japanese"}, {"ru", "Russian"},
-        {"ar", "Arabic"},  {"uk", "Ukrainian"}, {"de", "German"},  {"pl", "Polish"},   {"en", "English"},
+        {"zh", "Chinese"}, {"fr", "French"},  {"es", "Spanish"},   {"ja", "Japanese"},
+        {"ru", "Russian"}, {"ar", "Arabic"},  {"uk", "Ukrainian"}, {"de", "German"},
+        {"pl", "Polish"},  {"en", "English"}, {"hi", "Hindi"},
     };
     for (auto& [c, name] : table)
         if (code == c) return name;
@@ -51,12 +56,23 @@ std::string MenuManager::SaveNoticeText() {
     if (s.anotherCopyRunning)
         line(Tools::TranslateText(
             "The game is already running in another window. Progress made here will not be saved."));
+    if (s.newerVersion)
+        line(
+            Tools::TranslateText("Your saved progress belongs to a newer version of the game. It is kept "
+                                 "unchanged, and progress made here will not be saved."));
+    if (s.lockUnusable) {
+        line(
+            Tools::TranslateText("The save folder's lock file cannot be used, so progress made here will not "
+                                 "be saved. Remove or repair this file:"));
+        line(MyPlayerPrefs::LockFilePath());
+    }
+    const bool explained = s.anotherCopyRunning || s.newerVersion || s.lockUnusable;
     if (s.resetFromUnreadable)
         line(Tools::TranslateText(
             "Saved progress could not be read, so the game started fresh. The old files were kept in:"));
-    if (s.saveFailed || (s.readOnly && !s.anotherCopyRunning))
+    if (s.saveFailed || (s.readOnly && !explained))
         line(Tools::TranslateText("Progress cannot be saved. Make sure this folder can be written:"));
-    if (s.resetFromUnreadable || s.saveFailed || (s.readOnly && !s.anotherCopyRunning))
+    if (s.resetFromUnreadable || s.saveFailed || (s.readOnly && !explained))
         line(MyPlayerPrefs::GetDataPath());
     return text;
 }
@@ -64,6 +80,7 @@ std::string MenuManager::SaveNoticeText() {
 void MenuManager::Start() {
     DetectLanguage();
     LockScreensUntilTutorialWon();
+    ShowNewsButton();
     AskForReviewOnce();
     ShowLanguageInUse();
     ml::Time::timeScale = 1;
@@ -87,7 +104,10 @@ void MenuManager::DetectLanguage() {
 void MenuManager::LockScreensUntilTutorialWon() {
     if (MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) != 0) return;
     for (auto& b : initiallyDisabledButtons)
-        if (b) b->interactable = false;
+        if (b) {
+            b->interactable = false;
+            LockedHint::Attach(b.Get(), kLockedReason);
+        }
 }
 
 // After five match starts the player is asked once for a store review, whatever comes of it.
@@ -126,11 +146,14 @@ void MenuManager::OnDropdownChanged() {
     if (const char* name = d ? LanguageAt(d->GetValue()) : nullptr)
         MyPlayerPrefs::SetString(PrefKeys::kLanguage, name);
     MyPlayerPrefs::SaveData();
+    RelabelScene();
 }
 
 void MenuManager::ScheduleNotifications() {
     if (MyPlayerPrefs::GetInt(PrefKeys::kScheduledNotification) != 0) return;
+    // Saved at once: a reminder is scheduled once per install, not once per launch.
     MyPlayerPrefs::SetInt(PrefKeys::kScheduledNotification, 1);
+    MyPlayerPrefs::SaveData();
     ml::NotificationService& service = ml::Notifications::Service();
     ml::NotificationChannel channel{kChannelId, "Default Channel", "Generic notifications", 3};
     channel.name = Tools::TranslateText(channel.name);
@@ -141,6 +164,8 @@ void MenuManager::ScheduleNotifications() {
                               Tools::TranslateText("It's never too late for a quick game"), kReminderMinutes},
                              kChannelId);
     if (!error.empty()) ml::Log::Warning("reminder not scheduled: " + error);
+    // What the service learns later (the scheduler's exit status) is logged as it comes.
+    if (service.Waiting()) ReminderWatch::Begin();
 }
 
 void MenuManager::ToScene(int index) {
@@ -170,14 +195,37 @@ void MenuManager::ShowSaveNotice() {
 void MenuManager::SetMessage(const std::string& message) {
     msg = message;
     const std::string key = PrefKeys::LastMessage(MyPlayerPrefs::GetString(PrefKeys::kLanguage));
-    if (msg == MyPlayerPrefs::GetString(key)) return;
-    if (ml::Image* dot = messagesDot.Get()) dot->gameObject()->SetActive(true);
-    MyPlayerPrefs::SetString(key, msg);
+    if (ml::Image* dot = messagesDot.Get())
+        dot->gameObject()->SetActive(!msg.empty() && msg != MyPlayerPrefs::GetString(key));
+    ShowNewsButton();
+}
+
+void MenuManager::ShowNewsButton() {
+    ml::Button* b = newsButton.Get();
+    if (!b) return;
+    const bool won = MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) != 0;
+    b->interactable = !msg.empty() && won;
+    LockedHint::Attach(b, won ? TR("No news yet") : kLockedReason);
+}
+
+// Everything on screen in the language now chosen: captions translated once, the demo map's
+// tiles and the notice. Labels that translate every frame follow by themselves.
+void MenuManager::RelabelScene() {
+    for (ml::GameObject* root : ml::Engine::Get().SceneRoots()) {
+        for (Translator* t : root->GetComponentsInChildren<Translator>(true))
+            if (!t->constantUpdate && !t->englishTranslation.empty())
+                if (auto* l = t->GetComponent<ml::Label>())
+                    l->text = Tools::TranslateText(t->englishTranslation);
+        for (Tile* tile : root->GetComponentsInChildren<Tile>(true)) tile->UpdatePopulation();
+    }
+    ShowSaveNotice();
 }
 
 void MenuManager::OpenMessage() {
     if (msg.empty()) return;
     if (ml::Image* dot = messagesDot.Get()) dot->gameObject()->SetActive(false);
+    MyPlayerPrefs::SetString(PrefKeys::LastMessage(MyPlayerPrefs::GetString(PrefKeys::kLanguage)), msg);
+    MyPlayerPrefs::SaveData();
     PrefabManager* prefabs = PrefabManager::instance.Get();
     ml::GameObject* tmpl = prefabs ? prefabs->messagesPopup.Get() : nullptr;
     ml::GameObject* canvas = ml::GameObject::Find("Canvas");

@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Graphic.h"
+#include "playerdata/Tools.h"
 
 namespace ml {
 class Button;
@@ -19,6 +20,7 @@ public:
     ml::Handle<ml::Dropdown> languageDropdown;
     std::vector<ml::Handle<ml::Button>> initiallyDisabledButtons;
     ml::Handle<ml::Image> messagesDot;
+    ml::Handle<ml::Button> newsButton;  // usable only while there is a message to show
     std::string msg;
     // A short line over the menu, shown without stopping anything when progress cannot be
     // saved or was reset from unreadable files; it names the save folder. Hidden otherwise.
@@ -37,9 +39,11 @@ public:
     // level select (3). The reminder is scheduled first, once per install.
     void ToScene(int index);
     void OnDropdownChanged();
-    // Shows the current news message in its popup and hides the dot; nothing without a message.
+    // Shows the current news message in its popup, hides the dot and remembers the message as
+    // seen; nothing without a message.
     void OpenMessage();
-    // A news message arrived: a text not seen before under the current language shows the dot.
+    // A news message arrived: the dot shows while it differs from the last one opened under the
+    // current language (fetching is not seeing), and the news button becomes usable.
     void SetMessage(const std::string& message);
     // Schedules the reminder once per install; a failure is logged as a warning.
     static void ScheduleNotifications();
@@ -50,6 +54,8 @@ public:
     // Matches started at which the review is asked for, and the value after asking.
     static constexpr int kReviewAfterMatches = 5;
     static constexpr int kReviewAsked = 100;
+    // Said when a screen that opens with the tutorial won is pressed before.
+    static constexpr const char* kLockedReason = TR("Win the tutorial first");
 
     // The notice's text for what the preference store found this run, translated; empty
     // when progress is safe.
@@ -68,4 +74,6 @@ private:
     void WriteFirstRunValues();
     void AskForReviewOnce();
     void ShowSaveNotice();
+    void ShowNewsButton();
+    void RelabelScene();
 };

@@ -2,14 +2,19 @@
 
 #include "match/PrefabManager.h"
 #include "menus/AdvertisementManager.h"
+#include "menus/LockedHint.h"
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
+#include "playerdata/Tools.h"
 
 void RewardedAdButton::Start() {
     rewardButton = GetComponent<ml::Button>();
     if (rewardButton) rewardButton->interactable = false;
+    LockedHint::Attach(rewardButton.Get(), MyPlayerPrefs::GetInt(PrefKeys::LevelsUnlocked(0)) > 0
+                                               ? TR("No advertisement is ready yet. Try again in a moment.")
+                                               : TR("Win the tutorial first"));
 }
 
 void RewardedAdButton::Update() {

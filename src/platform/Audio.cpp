@@ -42,6 +42,22 @@ struct MixerLibrary {
 
 MixerLibrary OpenMixer() {
     MixerLibrary m;
+#ifdef __EMSCRIPTEN__
+    // The browser build links SDL_mixer in: there is no library to open.
+    m = {true,
+         &Mix_OpenAudio,
+         &Mix_CloseAudio,
+         &Mix_QuerySpec,
+         &Mix_AllocateChannels,
+         &Mix_QuickLoad_RAW,
+         &Mix_FreeChunk,
+         &Mix_PlayChannel,
+         &Mix_Volume,
+         &Mix_HaltChannel,
+         &Mix_Playing,
+         &Mix_GetChunk};
+    return m;
+#endif
     void* h = OpenLibrary("libSDL2_mixer-2.0.so.0", "no sound: cannot load SDL_mixer");
     if (!h) return m;
     m.ok = BindFunction(h, "Mix_OpenAudio", m.OpenAudio) && BindFunction(h, "Mix_CloseAudio", m.CloseAudio) &&

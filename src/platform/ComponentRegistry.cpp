@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/Engine.h"
+#include "platform/FloatText.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Utf8.h"
@@ -596,8 +597,7 @@ private:
             }
         }
         double v = 0;
-        auto [end, ec] = std::from_chars(start, p_, v);
-        if (ec != std::errc() || end != p_) v = std::strtod(std::string(start, p_).c_str(), nullptr);
+        if (!FloatText::ParseDouble(start, p_, v)) v = std::strtod(std::string(start, p_).c_str(), nullptr);
         if (!std::isfinite(v) || std::fabs(v) > double(FLT_MAX)) return false;
         out = static_cast<float>(v);
         return true;
@@ -674,8 +674,7 @@ private:
         }
         std::string token(start, p_);
         double v = 0;
-        auto [end, ec] = std::from_chars(start, p_, v);
-        if (ec != std::errc() || end != p_) v = std::strtod(token.c_str(), nullptr);  // underflow: 0
+        if (!FloatText::ParseDouble(start, p_, v)) v = std::strtod(token.c_str(), nullptr);  // underflow: 0
         if (!std::isfinite(v)) Fail("number overflow");
         return sax_.number_float(v, token);
     }

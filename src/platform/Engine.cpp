@@ -38,7 +38,7 @@ void Routine::promise_type::unhandled_exception() {
     }
 }
 
-bool Routine::promise_type::ChildAwaiter::await_suspend(std::coroutine_handle<promise_type> parent) {
+bool Routine::promise_type::ChildAwaiter::await_suspend(coroutine_handle<promise_type> parent) {
     Engine& engine = Engine::Get();
     RoutineId parentId = parent.promise().id;
     // The child belongs to the same component as the parent.
@@ -128,17 +128,33 @@ void Engine::Tick(double realDelta) {
     // 2. time
     float step = static_cast<float>(std::max(0.0, std::min(realDelta, double(Time::maximumDeltaTime))));
     Time::unscaledDeltaTime = step;
-    Time::deltaTime = step * Time::timeScale;
     Time::unscaledTime += step;
-    Time::time += Time::deltaTime;
-    ++Time::frameCount;
-
-    RunStartPhase();                            // 3
-    RunUpdatePhase();                           // 4
-    RunRoutinePhase();                          // 5
-    FlushDestroyed();                           // 6
+    if (!stepSource_.steps) {
+        SimulationStep(step * Time::timeScale);
+    } else {
+        // The source may be cleared by what its steps run (a replay that ends or diverges).
+        const int steps = stepSource_.steps();
+        for (int i = 0; i < steps && stepSource_.nextDelta && pendingScene_ < 0; ++i)
+            SimulationStep(stepSource_.nextDelta());
+        if (steps <= 0) {
+            // Frozen: what the interface's events destroyed still goes, and nothing moves.
+            Time::deltaTime = 0;
+            FlushDestroyed();
+        }
+    }
     ApplyPendingScene();                        // 7
     if (pendingScene_ < 0) backend_->Render();  // 8
+}
+
+// Phases 2 to 6 of a frame for one step of game time.
+void Engine::SimulationStep(float gameDelta) {
+    Time::deltaTime = gameDelta;
+    Time::time += Time::deltaTime;
+    ++Time::frameCount;
+    RunStartPhase();    // 3
+    RunUpdatePhase();   // 4
+    RunRoutinePhase();  // 5
+    FlushDestroyed();   // 6
 }
 
 void Engine::Run() {
@@ -574,6 +590,7 @@ void Engine::Reset() {
     activeScene_ = -1;
     pendingScene_ = -1;
     quit_ = false;
+    stepSource_ = {};
     Time::deltaTime = Time::unscaledDeltaTime = 0;
     Time::timeScale = 1;
     Time::maximumDeltaTime = 1.f / 3.f;

@@ -44,6 +44,18 @@ public:
     //   7. scene load      a pending LoadScene
     //   8. render          back end draws
     void Tick(double realDelta);
+    // A clock of its own for the simulation, as a replay plays its recorded one: while set, each
+    // frame runs `steps()` rounds of phases 2 to 6, each with the game delta `nextDelta()` gives
+    // (Time::timeScale is not applied), instead of one round on the real frame time. Input and
+    // the interface's pointer events are still taken once per frame and the frame still draws
+    // once, so zero steps keep the screen live with the simulation frozen. An empty source (the
+    // default; Reset clears it) is the real clock.
+    struct StepSource {
+        std::function<int()> steps;
+        std::function<float()> nextDelta;
+    };
+    void SetStepSource(StepSource source) { stepSource_ = std::move(source); }
+    bool HasStepSource() const { return static_cast<bool>(stepSource_.steps); }
     // The real loop: ticks with the back end's clock, caps at Application::targetFrameRate,
     // returns when the back end asks to quit or Quit is called.
     void Run();
@@ -95,6 +107,8 @@ public:
 
 private:
     Engine();
+    void SimulationStep(float gameDelta);
+    StepSource stepSource_;
     struct RoutineEntry {
         RoutineId id;
         Handle<Component> owner;

@@ -1,12 +1,12 @@
 #include "platform/EventSystem.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "platform/BitCast.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
@@ -82,7 +82,7 @@ private:
     }
     void Put(bool b) { Put(uint32_t{b}); }
     void Put(int i) { Put(static_cast<uint32_t>(i)); }
-    void Put(float f) { Put(std::bit_cast<uint32_t>(f)); }
+    void Put(float f) { Put(ml::BitCast<uint32_t>(f)); }
     void Put(Vector2 v) {
         Put(v.x);
         Put(v.y);

@@ -16,6 +16,9 @@
 
 #include "platform/Log.h"
 #include "platform/PlatformConfig.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebPage.h"
+#endif
 
 namespace ml {
 
@@ -110,11 +113,20 @@ int CreateTemp(const std::string& path, std::string& temp) {
 
 // Like rename, but fails when `to` exists instead of replacing it.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+    // The page's file system has neither the flag nor hard links; nothing else writes to it.
+    if (Files::Exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without the flag: a hard link fails on an existing name too.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     return ::unlink(from.c_str()) == 0;
+#endif
 }
 
 std::string UtcStamp() {
@@ -296,6 +308,9 @@ bool Files::WriteAtomic(const std::string& path, std::string_view bytes) {
         return false;
     }
     Step(WriteStep::FolderSynced, path);
+#ifdef __EMSCRIPTEN__
+    web::PersistFiles();  // the folder lives in memory until written through to IndexedDB
+#endif
     return true;
 }
 
@@ -310,6 +325,9 @@ std::optional<std::string> Files::MoveAside(const std::string& path, const std::
                 SyncFd(dir, folder);
                 ::close(dir);
             }
+#ifdef __EMSCRIPTEN__
+            web::PersistFiles();
+#endif
             return target;
         }
         if (errno != EEXIST) break;
@@ -326,18 +344,28 @@ Files::LockStatus Files::Lock(const std::string& lockFile, std::unique_ptr<Folde
     out.reset();
     int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        WarnErrno("cannot create lock file", lockFile, errno);
-        return LockStatus::Unavailable;
+        const int error = errno;
+        struct stat st {};
+        const bool present = ::lstat(lockFile.c_str(), &st) == 0;
+        WarnErrno(present ? "cannot open lock file" : "cannot create lock file", lockFile, error);
+        return present ? LockStatus::Unusable : LockStatus::Unavailable;
     }
     // flock belongs to the open file, so a second open of the same file (in this process or
     // another) is refused, and the kernel drops the lock when the process dies.
+#ifdef __EMSCRIPTEN__
+    // Tabs share the folder through IndexedDB: the page's save lock (Web Locks) is the lock.
+    if (!web::HoldsSaveLock()) {
+        ::close(fd);
+        return LockStatus::Busy;
+    }
+#endif
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK) return LockStatus::Busy;
         WarnErrno("cannot lock", lockFile, error);
-        return LockStatus::Unavailable;
+        return LockStatus::Unusable;
     }
     // The holder's process id, for a person looking at the folder.
     const std::string pid = std::to_string(::getpid()) + "\n";

@@ -65,8 +65,10 @@ public:
         int fd_;
     };
     // Held: `out` holds the lock. Busy: another process holds it. Unavailable: the lock file
-    // cannot be made (a read-only folder, for example); a warning is logged.
-    enum class LockStatus { Held, Busy, Unavailable };
+    // cannot be made (a read-only folder, for example). Unusable: something is in the lock
+    // file's place that cannot be locked (a folder, a link, a file this user cannot open), or
+    // the system refuses the lock. A warning is logged for the last two.
+    enum class LockStatus { Held, Busy, Unavailable, Unusable };
     static LockStatus Lock(const std::string& lockFile, std::unique_ptr<FolderLock>& out);
 
     // The steps of WriteAtomic, in order. A test installs a hook that throws at one of them

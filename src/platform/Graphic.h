@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/Text.h"
 
 namespace ml {
 
@@ -40,8 +42,10 @@ enum class TextAnchor {
     LowerRight
 };
 
-// Text in any script: shaped, with a font picked per script; right-to-left scripts are laid out
-// right to left. fontSize is in canvas units.
+// Text in any script: shaped, with a font picked per script, in the visual order of its
+// directions. fontSize is in canvas units. Lines break only where the script allows; text wider
+// than the rectangle (or taller, with shrinkToFit) shrinks as a whole, to half its size in the
+// world and to kMinReadablePixels on the screen, and is cut with an ellipsis below that.
 class Label : public ComponentT<Label, Graphic> {
 public:
     std::string text;
@@ -49,8 +53,22 @@ public:
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;          // wrap at the rectangle's width
-    bool shrinkToFit = false;  // lower the size (down to half) until the text fits the rectangle
+    bool shrinkToFit = false;  // also shrink until the lines fit the rectangle's height
+    int pixelCap = 0;          // the largest pixel size drawn (a row sharing one size sets it); 0: none
     Label() { raycastTarget = false; }
+    // How the text goes into a box of that many pixels at a pixel size (the renderer's and the
+    // layout checks' one rule).
+    TextFit FitAt(int px, float boxWidth, float boxHeight, bool inWorld) const {
+        TextFit fit;
+        fit.pixelSize = pixelCap > 0 ? std::min(px, pixelCap) : px;
+        fit.minPixelSize = inWorld ? std::max(1, px / 2) : 0;
+        fit.bold = bold;
+        fit.boxWidth = boxWidth;
+        fit.boxHeight = boxHeight;
+        fit.wrap = wrap;
+        fit.shrinkToHeight = shrinkToFit;
+        return fit;
+    }
     std::string TypeName() const override { return "Label"; }
 };
 

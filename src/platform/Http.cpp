@@ -1,4 +1,5 @@
 #include "platform/Http.h"
+#include "platform/HttpTransport.h"
 
 #include <curl/curl.h>
 
@@ -119,7 +120,9 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-Pending<HttpReply> Start(const std::string& url, const std::string* form) {
+}  // namespace
+
+Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const std::string* form) {
     Client& c = TheClient();
     auto t = std::make_unique<Transfer>();
     Pending<HttpReply> result = t->result;
@@ -161,28 +164,8 @@ Pending<HttpReply> Start(const std::string& url, const std::string* form) {
     return result;
 }
 
-}  // namespace
-
-void Http::Configure(const HttpSettings& settings) {
-    TheClient().settings = settings;
-}
-
-const HttpSettings& Http::Settings() {
+HttpSettings& HttpTransport::Settings() {
     return TheClient().settings;
-}
-
-Pending<HttpReply> Http::Get(const std::string& url) {
-    return Start(url, nullptr);
-}
-
-Pending<HttpReply> Http::PostForm(const std::string& url,
-                                  const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::string form;
-    for (const auto& [name, value] : fields) {
-        if (!form.empty()) form += '&';
-        form += EncodeQueryValue(name) + '=' + EncodeQueryValue(value);
-    }
-    return Start(url, &form);
 }
 
 void Http::Poll() {
@@ -218,24 +201,6 @@ size_t Http::InFlight() {
 
 void Http::Shutdown() {
     TheClient().Close();
-}
-
-std::string Http::EncodeQueryValue(const std::string& text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char ch : text) {
-        bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                          ch == '-' || ch == '_' || ch == '.' || ch == '~';
-        if (unreserved) {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += kHex[ch >> 4];
-            out += kHex[ch & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace ml

@@ -49,6 +49,8 @@ public:
 
     // Percent-encodes a text as a URL query value (UTF-8 bytes; unreserved characters kept).
     static std::string EncodeQueryValue(const std::string& text);
+    // The body of a form POST: name=value pairs, encoded as query values, joined by '&'.
+    static std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& fields);
 };
 
 }  // namespace ml

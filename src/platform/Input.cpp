@@ -120,7 +120,13 @@ void Input::BeginFrame() {
     s.text.clear();
     s.wheel = s.pinch = 0;
     for (int b = 0; b < 3; ++b) s.buttonPressed[b] = s.buttonReleased[b] = false;
-    for (auto& e : s.queue) {
+    // A press that comes after a release in the same frame waits for the next frame, with
+    // everything behind it: one frame must not report both the end of one drag and the start of
+    // the next, or the release would be read at the new press's place.
+    size_t taken = 0;
+    for (; taken < s.queue.size(); ++taken) {
+        const PointerEvent& e = s.queue[taken];
+        if (e.kind == PointerEvent::Kind::Down && s.released) break;
         switch (e.kind) {
             case PointerEvent::Kind::Move:
                 s.position = e.position;
@@ -160,7 +166,7 @@ void Input::BeginFrame() {
                 break;
         }
     }
-    s.queue.clear();
+    s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 void Input::Reset() {

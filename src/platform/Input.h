@@ -23,7 +23,15 @@ enum class Key {
     Up,
     Down,
     Space,
-    F11
+    F11,
+    SelectAll,  // Ctrl+A
+    Copy,       // Ctrl+C
+    Paste,      // Ctrl+V
+    Cut,        // Ctrl+X
+    Digit1,     // the number row's or the keypad's 1 to 4
+    Digit2,
+    Digit3,
+    Digit4
 };
 
 // The primary pointer (mouse button 0 or the first touch) and keyboard state of this frame.

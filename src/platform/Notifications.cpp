@@ -1,50 +1,15 @@
 #include "platform/Notifications.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
+#include "platform/ChildProcess.h"
 #include "platform/Log.h"
-
-extern char** environ;  // NOLINT: POSIX
 
 namespace ml::Notifications {
 namespace {
-
-// The first executable `name` on a colon-separated search path, or "".
-std::string FindProgram(const std::string& name, const std::string& searchPath) {
-    std::stringstream dirs(searchPath);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
-        std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-// Runs a program with its arguments (no shell) and waits for it; "" on exit status 0.
-std::string Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));  // NOLINT: POSIX argv
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return "cannot start " + args[0];
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return "lost " + args[0];
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return args[0] + " failed with status " +
-               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return {};
-}
 
 class DesktopService : public NotificationService {
 public:
@@ -58,23 +23,46 @@ public:
     std::string Send(const Notification& n, const std::string& channelId) override {
         const std::string scheduler = FindProgram("systemd-run", searchPath_);
         const std::string notifier = FindProgram("notify-send", searchPath_);
-        if (scheduler.empty() || notifier.empty())
-            return "reminders are unavailable: no systemd-run and notify-send on this system";
+        if (scheduler.empty() || notifier.empty()) {
+            const char* missing = scheduler.empty() && notifier.empty()
+                                      ? "neither systemd-run nor notify-send"
+                                  : scheduler.empty() ? "no systemd-run"
+                                                      : "no notify-send";
+            return std::string("reminders are unavailable: ") + missing + " on this system";
+        }
         const long minutes = std::lround(std::max(1.0, n.dueInMinutes));
         const std::string urgency = channel_.importance >= 4   ? "critical"
                                     : channel_.importance <= 2 ? "low"
                                                                : "normal";
-        std::string error =
-            Run({scheduler, "--user", "--collect", "--on-active=" + std::to_string(minutes) + "min",
-                 "--timer-property=AccuracySec=1min", "--description=" + channel_.name, notifier,
-                 "--urgency=" + urgency,
-                 "--category=" + (channelId.empty() ? std::string("default") : channelId), n.title, n.text});
-        return error.empty() ? error : "reminders are unavailable: " + error;
+        auto child = std::make_unique<ChildProcess>(std::vector<std::string>{
+            scheduler, "--user", "--collect", "--on-active=" + std::to_string(minutes) + "min",
+            "--timer-property=AccuracySec=1min", "--description=" + channel_.name, notifier,
+            "--urgency=" + urgency, "--category=" + (channelId.empty() ? std::string("default") : channelId),
+            n.title, n.text});
+        // Only a program that could not start at all is known at once.
+        if (child->Poll() && !child->Failure().empty())
+            return "reminders are unavailable: " + child->Failure();
+        running_.push_back(std::move(child));
+        return {};
     }
+
+    std::vector<std::string> CollectFailures() override {
+        std::vector<std::string> failures;
+        std::erase_if(running_, [&failures](const std::unique_ptr<ChildProcess>& child) {
+            if (!child->Poll()) return false;
+            if (!child->Failure().empty())
+                failures.push_back("reminders are unavailable: " + child->Failure());
+            return true;
+        });
+        return failures;
+    }
+
+    bool Waiting() const override { return !running_.empty(); }
 
 private:
     std::string searchPath_;
     NotificationChannel channel_;
+    std::vector<std::unique_ptr<ChildProcess>> running_;
 };
 
 std::unique_ptr<NotificationService>& Installed() {

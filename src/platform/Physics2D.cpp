@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,6 +17,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include "platform/Assert.h"
+#include "platform/BitCast.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -40,7 +40,7 @@ struct Body;
 using IndexEntry = std::pair<Box, Body*>;
 
 uint32_t Bits(float v) {
-    return std::bit_cast<uint32_t>(v);
+    return ml::BitCast<uint32_t>(v);
 }
 bool SameBits(Vector2 a, Vector2 b) {
     return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y);

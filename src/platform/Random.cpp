@@ -43,6 +43,16 @@ void Random::InitState(uint64_t seed) {
     S().Seed(seed);
 }
 
+Random::State Random::GetState() {
+    return {S().s[0], S().s[1], S().s[2], S().s[3]};
+}
+
+void Random::SetState(const State& state) {
+    // An all-zero state would give zeros for ever; no generator ever reaches it.
+    if (state == State{}) return;
+    for (size_t i = 0; i < 4; ++i) S().s[i] = state[i];
+}
+
 uint64_t Random::NextBits() {
     return S().Next();
 }

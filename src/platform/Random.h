@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace ml {
@@ -17,6 +18,12 @@ public:
     // Float in [0, 1].
     static float value();
     static uint64_t NextBits();
+
+    // The generator's whole state, to take a sequence up again exactly where it was (a replay
+    // starts from the state its match started from).
+    using State = std::array<uint64_t, 4>;
+    static State GetState();
+    static void SetState(const State& state);
 };
 
 }  // namespace ml

@@ -10,6 +10,14 @@
 
 namespace ml {
 
+// How read-ahead work starts: on a worker thread, or, in the browser build (whose page is not
+// served cross-origin isolated, so has no threads), in place.
+#ifdef __EMSCRIPTEN__
+inline constexpr std::launch kReadAheadLaunch = std::launch::deferred;
+#else
+inline constexpr std::launch kReadAheadLaunch = std::launch::async;
+#endif
+
 // Values made ahead on a worker thread (files read, images decoded while the window opens), each
 // taken once by the main thread where it is first needed. Only the main thread calls these; the
 // workers only fill their promises. The program's end waits for workers still running.
@@ -28,7 +36,7 @@ public:
             jobs.emplace_back(key, std::move(made));
         }
         if (jobs.empty()) return;
-        workers_.push_back(std::async(std::launch::async, [jobs = std::move(jobs), make]() mutable {
+        workers_.push_back(std::async(kReadAheadLaunch, [jobs = std::move(jobs), make]() mutable {
             for (auto& [key, made] : jobs) {
                 try {
                     made.set_value(make(key));
@@ -37,6 +45,8 @@ public:
                 }
             }
         }));
+        // Without a worker the values are made now, in place.
+        if (kReadAheadLaunch == std::launch::deferred) workers_.back().wait();
     }
 
     // The value made ahead for key (waiting for it if need be); nothing when none was started.

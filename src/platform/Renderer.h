@@ -52,6 +52,10 @@ class SpriteRenderer;
 // What each scene root's subtree holds to draw in the world is kept while the subtree's
 // structure stays the same (Transform::GetStructureVersion), and units' discs that share no
 // pixel are drawn in groups (DrawDiscs).
+//
+// Each shortcut is a file of its own (Renderer.cpp has the frame and the batches; RendererLand,
+// RendererFlat, RendererScratch, RendererDiscs, RendererBanding and RendererCanvas the rest),
+// with one switch each in Shortcuts.
 class SceneRenderer {
 public:
     explicit SceneRenderer(SDL_Renderer* renderer);
@@ -62,9 +66,38 @@ public:
     // Draws one frame into the back buffer (no present).
     void DrawFrame();
 
+    // The shortcuts, each kept in a file of its own whose top comment says what it keeps, when
+    // it is invalid and how it is checked against plain drawing. Each one can be turned off on
+    // its own; the pictures must not change (tests compare both ways). Those that pay only on
+    // SDL's software renderer (flat colours, scratch blending, disc groups, banding) run only
+    // there whatever their switch says.
+    struct Shortcuts {
+        bool landCache = true;        // RendererLand.cpp
+        bool flatColours = true;      // RendererFlat.cpp
+        bool scratchBlending = true;  // RendererScratch.cpp
+        bool discGroups = true;       // RendererDiscs.cpp
+        bool banding = true;          // RendererBanding.cpp
+        bool canvasWalk = true;       // RendererCanvas.cpp
+        bool unblendedOpaque = true;  // Renderer.cpp: opaque triangles written without blending
+    };
+    void SetShortcuts(const Shortcuts& on) { shortcuts_ = on; }
+    const Shortcuts& GetShortcuts() const { return shortcuts_; }
     // Off: everything drawn as plainly as SDL allows, every frame: every triangle blended on its
     // own, no land cache. The pictures must not change; tests compare both ways.
-    void SetFastPaths(bool on) { fast_ = on; }
+    void SetFastPaths(bool on) {
+        shortcuts_ = on ? Shortcuts{} : Shortcuts{false, false, false, false, false, false, false};
+    }
+    // One draw call the frame sent to the screen: triangles with a texture (or none), blended
+    // or written as they are. Text is recorded as the two triangles of its picture.
+    struct RecordedDraw {
+        SDL_Texture* texture = nullptr;
+        bool blended = true;
+        std::vector<SDL_Vertex> vertices;
+    };
+    // While set, frames are drawn plainly (as with the fast paths off) and every draw call is
+    // appended to `into`: what a frame asks of SDL, for the render bench to replay in the
+    // fewest calls. Null stops it.
+    void RecordDraws(std::vector<RecordedDraw>* into) { record_ = into; }
     // The cached land must be drawn again in full at the next frame (render targets lost).
     void InvalidateLand() { land_.valid = false; }
     // How the last frame drew the land.
@@ -229,7 +262,7 @@ private:
     bool software_ = false;                            // SDL's software renderer: blending is what costs
     SDL_Texture* scratch_ = nullptr;
     int scratchWidth_ = 0, scratchHeight_ = 0;
-    bool fast_ = true;
+    Shortcuts shortcuts_;
     size_t lastWorldSize_ = 0;
     bool cacheLand_ = true;  // off when the renderer cannot give the cache a texture
     Land land_;
@@ -265,6 +298,7 @@ private:
     struct DiscGroup;
     std::unique_ptr<DiscGroup> discs_;
     uint64_t collectFrame_ = 0;
+    std::vector<RecordedDraw>* record_ = nullptr;
 };
 
 }  // namespace ml

@@ -28,11 +28,23 @@ std::string& DiscoveredRoot() {
     return root;
 }
 
+// Why the last discovery found no usable folder; empty when it did.
+std::string& DiscoveryProblem() {
+    static std::string problem;
+    return problem;
+}
+
 std::string Discover() {
     const PlatformConfig& config = Platform::Config();
-    if (const char* env = Platform::Environment(config.resourcesVariable);
-        env && *env && fs::is_directory(env))
+    DiscoveryProblem().clear();
+    if (const char* env = Platform::Environment(config.resourcesVariable); env && *env) {
+        std::error_code ec;
+        if (!fs::is_directory(env, ec)) {
+            DiscoveryProblem() = config.resourcesVariable + " names " + env + ", which is not a folder";
+            Log::Warning(DiscoveryProblem());
+        }
         return env;
+    }
     std::vector<fs::path> candidates;
     fs::path exe;
     if (char* base = SDL_GetBasePath()) {
@@ -46,33 +58,60 @@ std::string Discover() {
         else if (!exe.empty())
             candidates.push_back(exe / p);
     }
+    std::string tried;
     for (auto& c : candidates) {
         std::error_code ec;
         if (fs::is_directory(c, ec)) return fs::weakly_canonical(c, ec).string();
+        tried += (tried.empty() ? "" : ", ") + c.string();
     }
-    Log::Warning("Resources folder not found");
+    DiscoveryProblem() = "the game's data folder was not found (looked in " + tried + ")";
+    Log::Warning(DiscoveryProblem());
     return "Resources";
 }
 
+// Why a resource file gave no text: it could not be read, or it is over the size limit.
+enum class ReadProblem { Unreadable, TooLarge };
+
+struct FileText {
+    std::optional<std::string> text;
+    ReadProblem problem = ReadProblem::Unreadable;  // when there is no text
+};
+
 // The whole file in one read into a string of its size (the catalogue reads a few megabytes of
-// maps at start-up; a string stream would copy them twice over).
-std::optional<std::string> ReadFile(const fs::path& p) {
+// maps at start-up; a string stream would copy them twice over). A file over the limit is
+// refused on its size alone.
+FileText ReadFile(const fs::path& p) {
     std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return std::nullopt;
+    if (!f) return {};
     std::string text;
     std::error_code ec;
     const auto size = fs::file_size(p, ec);
+    if (!ec && size > Resources::kMaxFileBytes) {
+        std::fclose(f);
+        return {std::nullopt, ReadProblem::TooLarge};
+    }
     if (!ec) text.resize(size_t(size));
     size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
     text.resize(got);
-    // A file that grew meanwhile (or whose size is unknown) is read on to its end.
+    // A file that grew meanwhile (or whose size is unknown) is read on to its end or the limit.
     char buf[4096];
     size_t n = 0;
-    while (!std::ferror(f) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while (!std::ferror(f) && text.size() <= Resources::kMaxFileBytes &&
+           (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
-    if (!ok) return std::nullopt;
-    return text;
+    if (!ok) return {};
+    if (text.size() > Resources::kMaxFileBytes) return {std::nullopt, ReadProblem::TooLarge};
+    return {std::move(text)};
+}
+
+void WarnUnread(const std::string& file, ReadProblem problem) {
+    if (problem == ReadProblem::TooLarge)
+        Log::Warning("resource file " + file + " is over " + std::to_string(Resources::kMaxFileBytes >> 20) +
+                     " MB; skipped");
+    else
+        Log::Warning("cannot read resource file " + file);
 }
 
 }  // namespace
@@ -101,16 +140,16 @@ std::vector<fs::path> FolderFiles(const std::string& folder) {
 // (a worker does not write to the log).
 struct FolderRead {
     std::vector<TextAsset> assets;
-    std::vector<std::string> unreadable;
+    std::vector<std::pair<std::string, ReadProblem>> unread;
 };
 
 FolderRead ReadFolder(const fs::path& dir) {
     FolderRead read;
     for (auto& f : FilesIn(dir))
-        if (auto text = ReadFile(f))
-            read.assets.push_back({f.stem().string(), std::move(*text)});
+        if (FileText file = ReadFile(f); file.text)
+            read.assets.push_back({f.stem().string(), std::move(*file.text)});
         else
-            read.unreadable.push_back(f.string());
+            read.unread.emplace_back(f.string(), file.problem);
     return read;
 }
 
@@ -131,6 +170,21 @@ const std::string& Resources::Root() {
 
 void Resources::ForgetDiscoveredRoot() {
     DiscoveredRoot().clear();
+    DiscoveryProblem().clear();
+}
+
+std::optional<std::string> Resources::Problem(const std::vector<std::string>& required) {
+    const fs::path root = Root();
+    if (RootOverride().empty() && !DiscoveryProblem().empty()) return DiscoveryProblem();
+    for (const std::string& path : required) {
+        const fs::path full = root / path;
+        std::error_code ec;
+        const bool present =
+            fs::is_directory(full, ec) ? !FilesIn(full).empty() : fs::is_regular_file(full, ec);
+        if (!present)
+            return "the game's data folder " + root.string() + " is incomplete: " + path + " is missing";
+    }
+    return std::nullopt;
 }
 
 void Resources::SetRoot(const std::string& root) {
@@ -155,9 +209,13 @@ std::optional<std::string> Resources::Find(const std::string& path) {
 
 std::optional<std::string> Resources::LoadText(const std::string& path) {
     auto found = Find(path);
-    std::optional<std::string> text = found ? ReadFile(*found) : std::nullopt;
-    if (!text) Log::Warning("resource not found: " + path);
-    return text;
+    if (!found) {
+        Log::Warning("resource not found: " + path);
+        return std::nullopt;
+    }
+    FileText file = ReadFile(*found);
+    if (!file.text) WarnUnread(*found, file.problem);
+    return std::move(file.text);
 }
 
 std::vector<std::string> Resources::ListFolder(const std::string& folder) {
@@ -181,7 +239,7 @@ std::vector<TextAsset> Resources::LoadAllText(const std::string& folder) {
     const std::string dir = (fs::path(Root()) / folder).string();
     std::optional<FolderRead> ahead = Preloads().Take(dir);
     FolderRead read = ahead ? std::move(*ahead) : ReadFolder(dir);
-    for (const std::string& f : read.unreadable) Log::Warning("cannot read resource file " + f);
+    for (const auto& [file, problem] : read.unread) WarnUnread(file, problem);
     return std::move(read.assets);
 }
 

@@ -12,11 +12,21 @@ struct TextAsset {
 };
 
 // The app's data folder: the first of the configured resource folders (PlatformConfig) that
-// exists; the configured resources variable overrides them.
+// exists; the configured resources variable overrides them (a folder it names that does not
+// exist is a problem, never a reason to use another folder).
 // Paths are relative to Resources/ and may leave out the extension ("Translations/Translations").
+// Files are read whole up to kMaxFileBytes; a larger one is skipped with a warning before any
+// of it is read, so a stray huge file costs no start-up time.
 class Resources {
 public:
+    static constexpr size_t kMaxFileBytes = size_t(8) << 20;
+
     static const std::string& Root();
+    // Why the installation cannot be played, for the player, or nothing when it can: the
+    // folder named by the resources variable does not exist, no resource folder was found, or
+    // one of `required` (paths of files, or of folders that must hold at least one file) is
+    // missing.
+    static std::optional<std::string> Problem(const std::vector<std::string>& required);
     static void SetRoot(const std::string& root);  // tests; empty returns to the configured folders
     // The configuration changed: the next Root looks for the folder again.
     static void ForgetDiscoveredRoot();

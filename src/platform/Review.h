@@ -28,6 +28,12 @@ namespace Review {
 // The installed service, or nullptr (no review is asked for then).
 ReviewService* Service();
 void SetService(std::unique_ptr<ReviewService> service);
+// Whether something can open a web page here. The desktop's URL opener starts `xdg-open` in a
+// detached process and reports success whether or not it exists, so on Linux this looks for it
+// on `searchPath` (as PATH); elsewhere the system's own opener is taken to be there.
+bool PageOpenerAvailable(const std::string& searchPath);
+// The same on the PATH of the process.
+bool PageOpenerAvailable();
 }  // namespace Review
 
 }  // namespace ml

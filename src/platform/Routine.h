@@ -1,11 +1,12 @@
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include "platform/Coroutine.h"
 
 namespace ml {
 
@@ -34,19 +35,17 @@ public:
         RoutineWait wait;
         RoutineId id = 0;
         bool failed = false;
-        Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coroutine_handle<promise_type>::from_promise(*this)); }
+        suspend_always initial_suspend() noexcept { return {}; }
+        suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
 
         // Awaiting a routine inside a routine starts it as a child owned by the same component.
         struct ChildAwaiter {
-            std::coroutine_handle<promise_type> child;
+            coroutine_handle<promise_type> child;
             bool await_ready() const noexcept { return false; }
-            bool await_suspend(std::coroutine_handle<promise_type> parent);
+            bool await_suspend(coroutine_handle<promise_type> parent);
             void await_resume() const noexcept {}
         };
         ChildAwaiter await_transform(Routine&& child);
@@ -55,7 +54,7 @@ public:
             return std::forward<A>(awaitable);
         }
     };
-    using HandleType = std::coroutine_handle<promise_type>;
+    using HandleType = coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(HandleType h) : handle_(h) {}

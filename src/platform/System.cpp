@@ -10,6 +10,7 @@ struct SystemState {
     std::unique_ptr<System::Services> services;
     std::string clipboard;  // also the fallback when the real clipboard is unavailable
     std::vector<std::string> opened;
+    unsigned clipboardChanges = 0;
 };
 
 SystemState& S() {
@@ -30,6 +31,15 @@ void System::SetClipboardText(const std::string& text) {
     auto& s = S();
     s.clipboard = text;
     if (s.services) s.services->SetClipboard(text);
+    ++s.clipboardChanges;
+}
+
+unsigned System::ClipboardChanges() {
+    return S().clipboardChanges;
+}
+
+void System::NoteClipboardMayHaveChanged() {
+    ++S().clipboardChanges;
 }
 
 bool System::OpenURL(const std::string& url) {

@@ -14,6 +14,11 @@ public:
     // Text on the clipboard; empty when it holds no text.
     static std::string GetClipboardText();
     static void SetClipboardText(const std::string& text);
+    // Grows whenever the clipboard may hold something new: this program set it, another one
+    // did (where the system says so), or the window got the focus back. Screens that follow the
+    // clipboard compare it with the value they last saw.
+    static unsigned ClipboardChanges();
+    static void NoteClipboardMayHaveChanged();
     // Opens the address in the user's browser; false when the system refused.
     static bool OpenURL(const std::string& url);
     // The user's preferred language as "language" or "language-COUNTRY" ("en", "zh-TW");

@@ -33,7 +33,8 @@ struct PlacedRun {
     bool rightToLeft;
     float x;
     float width;
-    int face;  // font face index, -1 when no font is available for the script
+    int face;             // font face index, -1 when no font is available for the script
+    bool colour = false;  // drawn in its own colours (emoji): tint only its alpha
 };
 
 struct TextLine {
@@ -48,11 +49,32 @@ struct TextLayout {
     float width = 0, height = 0;
     int pixelSize = 0;
     bool bold = false;
+    bool brokenWord = false;  // a word wider than the line was cut between its characters
+    bool ellipsized = false;  // text was left out and "…" stands in for it
 };
 
-// Shaped multi-script text: fonts picked per script through fontconfig from the Noto fonts,
-// runs shaped by HarfBuzz (through SDL_ttf), wrapped by words (CJK between characters),
-// right-to-left paragraphs laid out from the right. Without SDL_ttf or fonts (and when tests ask
+// How a label's text goes into its box, in pixels. The text wraps at the box's width (when
+// `wrap`) only where its script allows a line break; when a word or an unwrapped line is wider
+// than the box (or, with `shrinkToHeight`, the lines are taller), the whole text shrinks down to
+// `minPixelSize`, and below that it is cut with an ellipsis ("…"). A word is never broken.
+struct TextFit {
+    int pixelSize = 0;
+    int minPixelSize = 0;  // <= 0: the default, kMinReadablePixels or pixelSize when smaller
+    bool bold = false;
+    float boxWidth = 0, boxHeight = 0;
+    bool wrap = true;
+    bool shrinkToHeight = false;
+};
+
+// Text smaller than this is hard to read on any screen; labels shrink no further.
+constexpr int kMinReadablePixels = 11;
+
+// Shaped multi-script text: fonts picked per script through fontconfig from the Noto fonts, with
+// a chain of fallback fonts (the game's own, symbols, emoji, then any font that has the
+// character) for what the script's font lacks; runs shaped by HarfBuzz (through SDL_ttf), put in
+// visual order by the Unicode bidirectional algorithm (FriBidi), wrapped where the Unicode line
+// breaking rules allow (libunibreak: spaces, after hyphens, between CJK characters). Layout time
+// grows linearly with the length of the text. Without SDL_ttf or fonts (and when tests ask
 // for it) metrics are approximated as 0.55 x size per character and 1.2 x size per line.
 class Text {
 public:
@@ -60,8 +82,20 @@ public:
     // Size of the text in the units of `fontSize` (canvas units), wrapped at maxWidth (<= 0: no
     // wrapping).
     static Vector2 Measure(const std::string& text, float fontSize, bool bold, float maxWidth = 0);
-    // Layout in pixels at a pixel size; cached.
+    // Layout in pixels at a pixel size; cached. A word wider than maxWidth is cut between its
+    // characters (the layout says so in brokenWord); labels use Fit, which never does that.
     static const TextLayout& Layout(const std::string& text, int pixelSize, bool bold, float maxWidth);
+    // The text fitted into a box by the rules of TextFit; cached.
+    static const TextLayout& Fit(const std::string& text, const TextFit& fit);
+    // The largest pixel size (at most fit.pixelSize) at which the text fits the box without an
+    // ellipsis, or the fit's minimum when none does. Rows of buttons share the smallest of theirs.
+    static int FittedPixelSize(const std::string& text, const TextFit& fit);
+    // The first `maxCodePoints` characters of a text from outside the game (a server's list, a
+    // name, the clipboard), cut at a character boundary, before it is stored or laid out.
+    static std::string Truncate(std::string_view utf8, size_t maxCodePoints);
+    // Adds a font file to the front of the fallback chain (the game's own font, always
+    // present); faces the script fonts lack a character for are looked for there first.
+    static void AddFallbackFont(const std::string& file);
     // Characters (other than spaces and controls) that the fonts picked for the text cannot
     // draw; 0 when every character has a glyph. Content checks use it on translated texts.
     static int MissingGlyphs(const std::string& text, bool bold = false);

@@ -1,9 +1,9 @@
 #include "platform/Transform.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
+#include "platform/BitCast.h"
 #include "platform/GameObject.h"
 
 namespace ml {
@@ -27,7 +27,7 @@ Affine2D Affine2D::TRS(Vector2 t, float degrees, Vector2 s) {
 namespace {
 
 bool SameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    return ml::BitCast<uint32_t>(a) == ml::BitCast<uint32_t>(b);
 }
 bool SameBits(Vector3 a, Vector3 b) {
     return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);

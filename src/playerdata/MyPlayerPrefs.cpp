@@ -44,8 +44,6 @@ FileRead ReadRecord(const std::string& path) {
 
 const char* AsideReason(FileState state) {
     switch (state) {
-        case FileState::Newer:
-            return "newer";
         case FileState::Damaged:
             return "damaged";
         default:
@@ -148,15 +146,35 @@ bool MyPlayerPrefs::SaveBackupData(const PlayerPrefsData& data) {
     return false;
 }
 
+namespace {
+
+// Files of a newer version are this version's to keep, not to replace: the run plays with
+// the readable one, if any, and writes nothing.
+std::optional<PlayerPrefsData> OpenNewerSaveReadOnly(FileRead& main, FileRead& backup) {
+    if (main.state != FileState::Newer && backup.state != FileState::Newer) return std::nullopt;
+    auto& status = MyPlayerPrefs::saveStatus;
+    ml::Log::Warning("save files in " + MyPlayerPrefs::GetDataPath() +
+                     " belong to a newer version of the game; they are kept unchanged and progress "
+                     "will not be saved");
+    status.newerVersion = true;
+    status.readOnly = true;
+    if (main.data) return std::move(*main.data);
+    if (backup.data) return std::move(*backup.data);
+    return PlayerPrefsData{};
+}
+
+}  // namespace
+
 PlayerPrefsData MyPlayerPrefs::LoadData() {
     const std::string main = MainFilePath();
     FileRead record = ReadRecord(main);
+    FileRead backupRecord = ReadRecord(BackupFilePath());
+    if (auto data = OpenNewerSaveReadOnly(record, backupRecord)) return std::move(*data);
     if (record.state == FileState::Readable) {
-        // The backup is about to be rewritten from the main file; one the game cannot read
-        // (written by a newer build, say) goes aside first.
-        FileRead backup = ReadRecord(BackupFilePath());
-        if (backup.state != FileState::Missing && backup.state != FileState::Readable)
-            SetAside(BackupFilePath(), backup.state);
+        // The backup is about to be rewritten from the main file; a damaged one goes aside
+        // first.
+        if (backupRecord.state != FileState::Missing && backupRecord.state != FileState::Readable)
+            SetAside(BackupFilePath(), backupRecord.state);
         SaveBackupData(*record.data);
         return std::move(*record.data);
     }
@@ -183,6 +201,7 @@ PlayerPrefsData MyPlayerPrefs::LoadBackupData() {
         return {};
     }
     if (record.data) return std::move(*record.data);
+    if (record.state == FileState::Newer) return {};  // kept for the version that wrote it
     ml::Log::Warning("cannot parse backup so it means something is wrong now");
     SetAside(backup, record.state);
     saveStatus.resetFromUnreadable = true;
@@ -209,7 +228,7 @@ bool MyPlayerPrefs::Adopt(MyPlayerPrefs* created) {
     instance = created;
     saveStatus = {};
     std::unique_ptr<ml::Files::FolderLock> lock;
-    switch (ml::Files::Lock(GetDataPath() + kLockFileName, lock)) {
+    switch (ml::Files::Lock(LockFilePath(), lock)) {
         case ml::Files::LockStatus::Held:
             // Only this process writes here now, so temporary files of killed saves can go.
             ml::Files::RemoveLeftoverTemps(MainFilePath());
@@ -221,8 +240,15 @@ bool MyPlayerPrefs::Adopt(MyPlayerPrefs* created) {
             saveStatus.anotherCopyRunning = true;
             saveStatus.readOnly = true;
             break;
+        case ml::Files::LockStatus::Unusable:
+            // Without the lock another copy may be writing here too.
+            ml::Log::Warning("the lock file " + LockFilePath() +
+                             " cannot be used; progress will not be saved");
+            saveStatus.lockUnusable = true;
+            saveStatus.readOnly = true;
+            break;
         case ml::Files::LockStatus::Unavailable:
-            break;  // saves will fail and say so
+            break;  // the folder cannot be written: saves will fail and say so
     }
     created->folderLock = std::move(lock);
     created->d = std::make_shared<PlayerPrefsData>(LoadData());

@@ -13,6 +13,8 @@
 // player.
 struct SaveFolderStatus {
     bool anotherCopyRunning = false;    // the folder's lock is held by another process
+    bool lockUnusable = false;          // the lock file cannot be used (see Files::Lock)
+    bool newerVersion = false;          // a save file was written by a newer version of the game
     bool readOnly = false;              // nothing is written this run (see MyPlayerPrefs)
     bool saveFailed = false;            // a save of this run could not be written
     bool resetFromUnreadable = false;   // only unreadable files were found: the data start empty
@@ -29,11 +31,14 @@ struct SaveFolderStatus {
 // crash-safe way, and the main file is complete before the backup is begun, so an
 // interruption at any moment leaves a readable file with the old or the new record.
 //
-// A file the game cannot read (damaged, written by a newer build, not a regular file, too
-// big) is never overwritten: start-up renames it aside first (Files::MoveAside, the reason in
-// the name) and logs where it went. The store holds a lock on its folder for the life of the
-// process; a second copy of the game started on the same folder reads the files but never
-// writes them (read-only), so it cannot put stale data over the first copy's progress.
+// A file the game cannot read (damaged, not a regular file, too big) is never overwritten:
+// start-up renames it aside first (Files::MoveAside, the reason in the name) and logs where it
+// went. A file written by a newer version of the game is left where it is and the run is
+// read-only: it plays with the files this version can read (or a fresh record) and writes
+// nothing, so the newer version finds its progress as it left it. The store holds a lock on
+// its folder for the life of the process; a second copy of the game started on the same
+// folder, or a copy that cannot use the lock file, reads the files but never writes them
+// (read-only), so it cannot put stale data over another copy's progress.
 class MyPlayerPrefs : public ml::ComponentT<MyPlayerPrefs> {
 public:
     MyPlayerPrefs() = default;
@@ -82,7 +87,7 @@ public:
     static bool SaveBackupData(const PlayerPrefsData& data);
     // The start-up read: the main file, else the backup, else a new empty record. A readable
     // main file is copied to the backup. Unreadable files are set aside before anything
-    // could be written over them.
+    // could be written over them; a file from a newer version makes the run read-only.
     static PlayerPrefsData LoadData();
     // The backup file alone, or a new empty record when it is missing or unreadable.
     static PlayerPrefsData LoadBackupData();
@@ -96,6 +101,7 @@ public:
     static std::string GetDataPath();
     static std::string MainFilePath() { return GetDataPath() + kMainFileName; }
     static std::string BackupFilePath() { return GetDataPath() + kBackupFileName; }
+    static std::string LockFilePath() { return GetDataPath() + kLockFileName; }
 
     // Creation of a store: the first one becomes `instance` and loads the save files; a
     // later one is refused (false) and must remove itself, leaving the live data as they are.

@@ -2,8 +2,9 @@
 
 #include <zlib.h>
 
-#include <bit>
 #include <cstring>
+
+#include "platform/BitCast.h"
 
 namespace {
 
@@ -138,8 +139,7 @@ bool SameContents(const PlayerPrefsData& a, const PlayerPrefsData& b) {
     if (a.floatDict.size() != b.floatDict.size() || a.stringListDict.size() != b.stringListDict.size())
         return false;
     for (auto ia = a.floatDict.begin(), ib = b.floatDict.begin(); ia != a.floatDict.end(); ++ia, ++ib) {
-        if (ia->first != ib->first ||
-            std::bit_cast<uint32_t>(ia->second) != std::bit_cast<uint32_t>(ib->second))
+        if (ia->first != ib->first || ml::BitCast<uint32_t>(ia->second) != ml::BitCast<uint32_t>(ib->second))
             return false;
     }
     static const std::vector<std::string> kEmpty;

@@ -24,6 +24,10 @@ inline constexpr const char* kSoundOff = "soundOff";            // int, 0: every
 inline constexpr const char* kFullScreen = "fullScreen";        // int, 0: the window fills the screen
 inline constexpr const char* kWindowWidth = "windowWidth";      // int, 0: last window width (0: default)
 inline constexpr const char* kWindowHeight = "windowHeight";    // int, 0: last window height
+inline constexpr const char* kSendShare = "sendShare";          // int, 0: percent a drag sends (0: 100)
+inline constexpr const char* kHintsSeen = "hintsSeen";          // int, 0: bit per first-levels hint shown
+inline constexpr const char* kColourBlindTeams =
+    "colourBlindTeams";  // int, 0: colour-blind-safe team colours
 
 // int, 0: number owned of perk 0 (bomb), 1 (reinforcements), 2 (capacity).
 inline std::string Perk(int index) {

@@ -4,10 +4,12 @@
 
 #include "community/CommunityMapsManager.h"
 #include "match/SafeArea.h"
+#include "menus/LockedHint.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ScaleToFit.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/Tools.h"
@@ -45,7 +47,8 @@ void BuildSearch(Transform* root, CommunityMapsManager& screen, Handle<Community
     ui::Place(author, {0.5f, 1}, {-530, -270});
     InputField* map = ui::CreateInputField(root, Tools::TranslateText("Map Name"), {420, 90});
     ui::Place(map, {0.5f, 1}, {-90, -270});
-    Toggle* censor = ui::CreateToggle(root, Tools::TranslateText("Unfiltered"), false, {300, 90});
+    // The word filter is the server's, on searches only; the lists are the same either way.
+    Toggle* censor = ui::CreateToggle(root, Tools::TranslateText("Unfiltered search"), false, {300, 90});
     ui::Place(censor, {0.5f, 1}, {290, -270});
     Button* search = ui::CreateButton(root, Tools::TranslateText("Search"), {240, 90});
     ui::Place(search, {0.5f, 1}, {590, -270});
@@ -65,11 +68,15 @@ void BuildRows(Transform* root, CommunityMapsManager& screen) {
         // The button's own caption is not used: the two labels below are the row's children 0 and 1.
         if (Label* caption = row->gameObject()->GetComponentInChildren<Label>(true))
             ml::Destroy(caption->gameObject());
-        Label* name = ui::CreateLabel(row->transform(), "", {900, 88}, 30, TextAnchor::MiddleLeft);
+        // One line for each field: the browser cuts them to these widths.
+        Label* name = ui::CreateLabel(row->transform(), "", {880, 88}, 30, TextAnchor::MiddleLeft);
         ui::Place(name, {0, 0.5f}, {30, 0});
         name->raycastTarget = false;
+        name->wrap = false;
         Label* score = ui::CreateLabel(row->transform(), "", {300, 88}, 28, TextAnchor::MiddleRight,
                                        ui::Theme::Current().textMuted);
+        score->wrap = false;
+        score->shrinkToFit = true;
         ui::Place(score, {1, 0.5f}, {-30, 0});
         score->raycastTarget = false;
         auto* entry = row->gameObject()->AddComponent<MapEntry>();
@@ -84,6 +91,8 @@ void BuildRows(Transform* root, CommunityMapsManager& screen) {
 
 void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<CommunityMapsManager> h) {
     Button* previous = ui::CreateButton(root, "<", {120, 96}, ui::ButtonStyle::Secondary);
+    screen.previousButton = previous;
+    LockedHint::Attach(previous, TR("You are on the first page."));
     ui::Place(previous, {0.5f, 0}, {-160, 40});
     previous->onClick.AddListener([h] {
         if (h) h->PreviousPage();
@@ -92,6 +101,8 @@ void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<Community
     page->bold = true;
     ui::Place(page, {0.5f, 0}, {0, 40});
     Button* next = ui::CreateButton(root, ">", {120, 96}, ui::ButtonStyle::Secondary);
+    screen.nextButton = next;
+    LockedHint::Attach(next, TR("There are no more maps."));
     ui::Place(next, {0.5f, 0}, {160, 40});
     next->onClick.AddListener([h] {
         if (h) h->NextPage();
@@ -104,6 +115,22 @@ void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<Community
     screen.loadingIndicator = loading->gameObject();
 }
 
+// What the last request came to, where the rows would be, with Retry after a failure.
+void BuildStatus(Transform* root, CommunityMapsManager& screen, Handle<CommunityMapsManager> h) {
+    Label* status = ui::CreateLabel(root, "", {1100, 80}, 40);
+    status->shrinkToFit = true;
+    ui::Place(status, {0.5f, 1}, {0, -520});
+    status->gameObject()->SetActive(false);
+    screen.statusText = status;
+    Button* retry = ui::CreateButton(root, Tools::TranslateText("Retry"), {300, 96});
+    ui::Place(retry, {0.5f, 1}, {0, -630});
+    retry->onClick.AddListener([h] {
+        if (h) h->Retry();
+    });
+    retry->gameObject()->SetActive(false);
+    screen.retryButton = retry;
+}
+
 }  // namespace
 
 void BuildCommunityScene() {
@@ -112,19 +139,28 @@ void BuildCommunityScene() {
     auto* screen = canvas->gameObject()->AddComponent<CommunityMapsManager>();
     Handle<CommunityMapsManager> h(screen);
 
-    Button* back = kit::IconButton(root, "BackButton", "Images/Home", {104, 104});
+    // The screen is laid out for a landscape screen of 1080 units; on a narrower or shorter one
+    // it shrinks as a whole, kept at the top.
+    RectTransform* body = ui::CreateRect(root, "Body", {1560, 1080});
+    body->anchorMin = body->anchorMax = {0.5f, 1};
+    body->pivot = {0.5f, 1};
+    body->anchoredPosition = {0, 0};
+    body->gameObject()->AddComponent<ScaleToFit>()->SetMargins(8, 8, 0, 0);
+    Transform* content = body->transform();
+    Button* back = kit::IconButton(content, "BackButton", "Images/Home", {104, 104});
     ui::Place(back, {0, 1}, {24, -24});
     back->onClick.AddListener([h] {
         if (h) h->ToMenu();
     });
-    Label* title = ui::CreateLabel(root, Tools::TranslateText("Community Maps"), {900, 100}, 64);
+    Label* title = ui::CreateLabel(content, Tools::TranslateText("Community Maps"), {900, 100}, 64);
     title->bold = true;
     ui::Place(title, {0.5f, 1}, {0, -24});
 
-    BuildListButtons(root, h);
-    BuildSearch(root, *screen, h);
-    BuildRows(root, *screen);
-    BuildPaging(root, *screen, h);
+    BuildListButtons(content, h);
+    BuildSearch(content, *screen, h);
+    BuildRows(content, *screen);
+    BuildPaging(content, *screen, h);
+    BuildStatus(content, *screen, h);
 
     for (Button* b : canvas->gameObject()->GetComponentsInChildren<Button>(true)) kit::AddFeedback(b);
     canvas->gameObject()->SetActive(true);

@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/SharedTextSize.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/Tools.h"
 #include "scenes/GameScenes.h"
@@ -64,7 +65,8 @@ void BuildEditorScene() {
     ui::Place(title, {0.5f, 1}, {0, -30});
 
     // New map on a layout.
-    Image* create = ui::CreatePanel(root, "NewMapCard", {700, 640});
+    Image* create = ui::CreatePanel(root, "NewMapCard", {700, 736});
+    create->gameObject()->AddComponent<SharedTextSize>();  // one text size for the card's actions
     ui::Place(create, {0.5f, 0.5f}, {-390, -20});
     Transform* c = create->transform();
     Label* newTitle = ui::CreateLabel(c, Tools::TranslateText("New map"), {620, 70}, 44);
@@ -74,27 +76,42 @@ void BuildEditorScene() {
                                     TextAnchor::MiddleLeft, ui::Theme::Current().textMuted);
     ui::Place(layout, {0.5f, 1}, {0, -104});
     screen->templateDropdown = SearchableDropdown(c, -150);
-    Button* make = Action(c, "Create", {0.5f, 0}, {0, 40}, ui::ButtonStyle::Primary);
+    Button* make = Action(c, "Create", {0.5f, 1}, {0, -344}, ui::ButtonStyle::Primary);
     bind(make, [](EditorManager& e) { e.CreateMap(); });
     screen->createMapButton = make;
+    // Or a map file from the save folder's maps folder.
+    Label* fromFile = ui::CreateLabel(c, Tools::TranslateText("Map files"), {620, 44}, 28,
+                                      TextAnchor::MiddleLeft, ui::Theme::Current().textMuted);
+    ui::Place(fromFile, {0.5f, 0}, {0, 232});
+    Dropdown* files = ui::CreateDropdown(c, {}, {620, 88});
+    ui::Place(files, {0.5f, 0}, {0, 136});
+    files->maxVisibleItems = 6;
+    screen->mapFilesDropdown = files;
+    Button* importFile = Action(c, "Import from file", {0.5f, 0}, {0, 40});
+    bind(importFile, [](EditorManager& e) { e.ImportMapFromFile(); });
+    screen->importFileButton = importFile;
 
     // The player's maps.
-    Image* mine = ui::CreatePanel(root, "MyMapsCard", {700, 640});
+    Image* mine = ui::CreatePanel(root, "MyMapsCard", {700, 736});
+    mine->gameObject()->AddComponent<SharedTextSize>();
     ui::Place(mine, {0.5f, 0.5f}, {390, -20});
     Transform* m = mine->transform();
     Label* mineTitle = ui::CreateLabel(m, Tools::TranslateText("My maps"), {620, 70}, 44);
     mineTitle->bold = true;
     ui::Place(mineTitle, {0.5f, 1}, {0, -24});
     screen->playerMapsDropdown = SearchableDropdown(m, -110);
-    Button* edit = Action(m, "Edit", {0, 0}, {34, 232}, ui::ButtonStyle::Primary);
+    Button* edit = Action(m, "Edit", {0, 0}, {34, 328}, ui::ButtonStyle::Primary);
     bind(edit, [](EditorManager& e) { e.LoadMap(true); });
-    Button* play = Action(m, "Play", {1, 0}, {-34, 232}, ui::ButtonStyle::Primary);
+    Button* play = Action(m, "Play", {1, 0}, {-34, 328}, ui::ButtonStyle::Primary);
     bind(play, [](EditorManager& e) { e.LoadMap(false); });
-    Button* exportMap = Action(m, "Export", {0, 0}, {34, 136});
+    Button* exportMap = Action(m, "Export", {0, 0}, {34, 232});
     bind(exportMap, [](EditorManager& e) { e.ExportMap(); });
-    Button* importMap = Action(m, "Import", {1, 0}, {-34, 136});
+    Button* importMap = Action(m, "Import", {1, 0}, {-34, 232});
     bind(importMap, [](EditorManager& e) { e.ImportMap(); });
-    Button* upload = Action(m, "Upload", {0, 0}, {34, 40});
+    Button* exportFile = Action(m, "Export to file", {0, 0}, {34, 136});
+    bind(exportFile, [](EditorManager& e) { e.ExportMapToFile(); });
+    screen->exportFileButton = exportFile;
+    Button* upload = Action(m, "Upload", {1, 0}, {-34, 136});
     bind(upload, [](EditorManager& e) { e.UploadMap(); });
     Button* remove = Action(m, "Delete", {1, 0}, {-34, 40}, ui::ButtonStyle::Danger);
     bind(remove, [](EditorManager& e) { e.DeleteMap(); });

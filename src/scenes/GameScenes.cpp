@@ -17,8 +17,11 @@
 #include "platform/Random.h"
 #include "platform/Review.h"
 #include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
 #include "scenes/GameComponents.h"
 #include "scenes/Prefabs.h"
+#include "simulation/Team.h"
+#include "simulation/Tile.h"
 
 namespace GameScenes {
 
@@ -67,6 +70,14 @@ void CreateRunLongObjects() {
     desktop->AddComponent<DesktopControls>();
     ml::GameObject* ads = ml::GameObject::Create("AdvertisementManager");
     ads->AddComponent<AdvertisementManager>();
+    ApplyTeamPalette();
+}
+
+void ApplyTeamPalette() {
+    const bool safe = MyPlayerPrefs::instance && MyPlayerPrefs::GetInt(PrefKeys::kColourBlindTeams) != 0;
+    SetTeamPalette(safe ? TeamPalette::ColourBlindSafe : TeamPalette::Standard);
+    for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+        for (Tile* tile : root->GetComponentsInChildren<Tile>(true)) tile->UpdateTeamColor(true);
 }
 
 void InstallDesktopServices() {

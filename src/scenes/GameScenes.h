@@ -18,6 +18,9 @@ void RegisterAll();
 // The preference store, the template holder, the map catalogue and the advertising manager. Each removes
 // itself when a copy already lives, so every entry into the main menu may call this.
 void CreateRunLongObjects();
+// Takes the team colours of the preference (PrefKeys::kColourBlindTeams) and repaints the tiles
+// on screen with them; at start-up and when the player switches.
+void ApplyTeamPalette();
 
 void BuildMenuScene();
 void BuildMatchScene();

@@ -3,6 +3,7 @@
 
 #include "maps/LevelSelect.h"
 #include "match/SafeArea.h"
+#include "menus/LockedHint.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
@@ -57,11 +58,17 @@ void BuildLevelSelectScene() {
     screen->categoryDropdown = category;
     screen->levelSelectDropdown = level;
 
-    Label* place = ui::CreateLabel(c, "", {1100, 130}, 80);
+    Label* place = ui::CreateLabel(c, "", {1100, 100}, 76);
     place->bold = true;
     place->shrinkToFit = true;
-    ui::Place(place, {0.5f, 1}, {0, -200});
+    ui::Place(place, {0.5f, 1}, {0, -175});
     screen->mapNameText = place;
+    // The level's description: up to two lines between the name and the colour row.
+    Label* about =
+        ui::CreateLabel(c, "", {1100, 70}, 30, TextAnchor::MiddleCenter, ui::Theme::Current().textMuted);
+    about->shrinkToFit = true;
+    ui::Place(about, {0.5f, 1}, {0, -265});
+    screen->mapDescriptionText = about;
 
     // Child 0 of "Player" is the colour swatch (shown when the player commands a team), child 1
     // the line saying the level is only watched.
@@ -101,6 +108,9 @@ void BuildLevelSelectScene() {
     });
     screen->playButton = play;
     screen->downloadButton = copy;
+    // Both are greyed for a level not open yet.
+    LockedHint::Attach(play, TR("Win the level before it first"));
+    LockedHint::Attach(copy, TR("Win the level before it first"));
 
     for (Button* b : canvas->gameObject()->GetComponentsInChildren<Button>(true)) kit::AddFeedback(b);
     canvas->gameObject()->SetActive(true);

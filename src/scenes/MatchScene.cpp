@@ -3,16 +3,20 @@
 // pause, speed, retry and exit, the pause panel and the map's scroll bar.
 
 #include "community/MapRating.h"
+#include "maps/MapData.h"
 #include "match/ButtonDimmer.h"
 #include "match/CameraController.h"
 #include "match/CameraZoom.h"
+#include "match/LearningHints.h"
 #include "match/MapEditing.h"
 #include "match/MatchHints.h"
 #include "match/Node.h"
 #include "match/PopulationBoxes.h"
 #include "match/SafeArea.h"
+#include "match/SendShare.h"
 #include "match/StrengthBar.h"
 #include "match/UISound.h"
+#include "menus/LockedHint.h"
 #include "menus/MatchNavigation.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -80,6 +84,45 @@ RectTransform* BuildStrengthBar(Transform* hud, Node& node) {
     auto* bar = frame->gameObject()->AddComponent<StrengthBar>();
     bar->ratioBar = first->gameObject();
     node.strengthBar = bar;
+
+    // "You" under the left end, where the player's segment starts.
+    Image* you = ui::CreateImage(frame->transform(), "YouMarker", {150, 44}, {0.03f, 0.04f, 0.06f, 0.85f},
+                                 ui::Theme::Current().cornerRadius);
+    you->raycastTarget = false;
+    RectTransform* youRect = ui::RectOf(you);
+    youRect->anchorMin = youRect->anchorMax = {0, 0};
+    youRect->pivot = {0, 1};
+    youRect->anchoredPosition = {0, -6};
+    Image* swatch = ui::CreateImage(you->transform(), "Swatch", {26, 26}, Color::White(), 6);
+    swatch->raycastTarget = false;
+    ui::Place(swatch, {0, 0.5f}, {12, 0});
+    Label* youText =
+        ui::CreateLabel(you->transform(), Tools::TranslateText("You"), {100, 40}, 28, TextAnchor::MiddleLeft);
+    youText->bold = true;
+    youText->shrinkToFit = true;
+    youText->raycastTarget = false;
+    ui::Place(youText, {0, 0.5f}, {46, 0});
+    bar->youMarker = you->gameObject();
+    bar->youSwatch = swatch;
+
+    // The player's colour named for a few seconds as the match starts.
+    Image* banner = ui::CreateImage(hud, "ColourBanner", {720, 110}, {0.03f, 0.04f, 0.06f, 0.9f},
+                                    ui::Theme::Current().cornerRadius);
+    banner->raycastTarget = false;
+    ui::Place(banner, {0.5f, 1}, {0, -110});
+    banner->gameObject()->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    Image* bannerSwatch = ui::CreateImage(banner->transform(), "Swatch", {56, 56}, Color::White(), 10);
+    bannerSwatch->raycastTarget = false;
+    ui::Place(bannerSwatch, {0, 0.5f}, {28, 0});
+    Label* bannerText = ui::CreateLabel(banner->transform(), "", {600, 90}, 44);
+    bannerText->bold = true;
+    bannerText->shrinkToFit = true;
+    bannerText->raycastTarget = false;
+    ui::Place(bannerText, {0, 0.5f}, {100, 0});
+    banner->gameObject()->SetActive(false);
+    bar->startBanner = banner->gameObject();
+    bar->startBannerSwatch = bannerSwatch;
+    bar->startBannerText = bannerText;
     return rt;
 }
 
@@ -153,7 +196,7 @@ Image* HintPlate(Transform* parent, const std::string& name, Vector2 size, Label
     return plate;
 }
 
-void BuildHints(Transform* hud) {
+void BuildHints(Transform* hud, std::vector<Handle<RectTransform>>& uiRects) {
     GameObject* tutorial = GameObject::Create("TutorialHint", hud);
     tutorial->AddComponent<RectTransform>()->Stretch();
     auto* hint = tutorial->AddComponent<TutorialHint>();
@@ -169,6 +212,30 @@ void BuildHints(Transform* hud) {
     hint->hintText = line;
     hint->maxText = maxLine;
 
+    // The first levels' hints sit where the tutorial's did; a tap on the plate closes one.
+    GameObject* learning = GameObject::Create("LearningHints", hud);
+    learning->AddComponent<RectTransform>()->Stretch();
+    auto* hints = learning->AddComponent<LearningHints>();
+    Label *hintLine = nullptr, *unused = nullptr;
+    Image* hintPlate = HintPlate(&learning->transform(), "Plate", {640, 150}, hintLine, unused, 32, 24);
+    ml::Destroy(unused->gameObject());
+    hintLine->wrap = true;
+    ui::Place(hintLine, {0.5f, 0.5f}, {0, 0});
+    hintLine->GetComponent<RectTransform>()->sizeDelta = {600, 126};
+    hintPlate->raycastTarget = true;
+    ui::Place(hintPlate, {0, 0}, {24, 86});
+    hintPlate->gameObject()->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    auto* close = hintPlate->gameObject()->AddComponent<Button>();
+    close->targetGraphic = hintPlate;
+    Handle<LearningHints> hh(hints);
+    close->onClick.AddListener([hh] {
+        if (hh) hh->Dismiss();
+    });
+    hintPlate->gameObject()->SetActive(false);
+    hints->plate = hintPlate->gameObject();
+    hints->hintText = hintLine;
+    uiRects.push_back(ui::RectOf(hintPlate));
+
     GameObject* perks = GameObject::Create("PerkTooltip", hud);
     perks->AddComponent<RectTransform>()->Stretch();
     auto* tip = perks->AddComponent<PerkTooltip>();
@@ -179,6 +246,30 @@ void BuildHints(Transform* hud) {
     tip->plate = tipPlate->gameObject();
     tip->nameText = name;
     tip->descriptionText = description;
+}
+
+// The share of a tile a drag sends: a thumb-sized button at the right edge, midway up, where a
+// phone's thumb rests; each press steps to the next share, and the keys 1 to 4 choose one.
+void BuildSendShare(Transform* hud, std::vector<Handle<RectTransform>>& uiRects) {
+    Button* b = ui::CreateButton(hud, "", {136, 104}, ui::ButtonStyle::Secondary);
+    b->gameObject()->name = "SendShareButton";
+    ui::Place(b, {1, 0.5f}, {-24, 40});
+    Label* share = b->gameObject()->GetComponentInChildren<Label>(true);
+    share->text = "100%";
+    share->bold = true;
+    share->fontSize = 32;
+    share->wrap = false;
+    share->shrinkToFit = true;
+    share->raycastTarget = false;
+    Label* caption = ui::CreateLabel(b->transform(), Tools::TranslateText("Send"), {150, 40}, 28);
+    caption->bold = true;
+    caption->shrinkToFit = true;
+    caption->raycastTarget = false;
+    ui::Place(caption, {0.5f, 0}, {0, -44});
+    auto* control = b->gameObject()->AddComponent<SendShareControl>();
+    control->shareText = share;
+    b->onClick.AddListener([] { SendShare::Next(); });
+    uiRects.push_back(ui::RectOf(b));
 }
 
 // Like, dislike and report, under the menu and retry buttons; the match keeps them only on maps
@@ -202,6 +293,9 @@ void BuildRatingButtons(Transform* hud, Node& node, std::vector<Handle<RectTrans
             if (h) ((*h).*action)();
         });
         node.*(e.field) = b;
+        // Greyed once used: a map is rated and reported once.
+        LockedHint::Attach(b, e.field == &Node::reportButton ? TR("You reported this map already")
+                                                             : TR("You rated this map already"));
         uiRects.push_back(ui::RectOf(b));
         y -= 84;
     }
@@ -234,6 +328,7 @@ void BuildPausePanel(Transform* canvas, Node& node) {
         b->onClick.AddListener([h, action] {
             if (h) action(*h);
         });
+        if (std::string(e.text) == "Retry") node.pauseRetryButton = b;
         y -= 120;
     }
     node.pauseUI = rt;
@@ -254,7 +349,7 @@ void BuildEditPanel(Transform* hud, Node& node) {
     };
 
     constexpr float kWidth = 440, kInner = 400;
-    Image* tools = ui::CreatePanel(root->transform(), "ToolCard", {kWidth, 292});
+    Image* tools = ui::CreatePanel(root->transform(), "ToolCard", {kWidth, 380});
     ui::Place(tools, {0, 1}, {24, -136});
     Transform* t = tools->transform();
     Dropdown* tool =
@@ -270,9 +365,14 @@ void BuildEditPanel(Transform* hud, Node& node) {
     Dropdown* option = ui::CreateDropdown(t, {}, {kInner, 76});
     ui::Place(option, {0.5f, 1}, {0, -108});
     option->maxVisibleItems = 7;
-    InputField* number = ui::CreateInputField(t, Tools::TranslateText("Number"), {kInner, 76});
+    // The placeholder shows the range; typing past it is refused.
+    InputField* number = ui::CreateInputField(
+        t, Tools::Format(Tools::TranslateText("{0} to {1}"), {"0", std::to_string(MapData::kMaxPopulation)}),
+        {kInner, 76});
     ui::Place(number, {0.5f, 1}, {0, -108});
     number->contentType = InputField::ContentType::IntegerNumber;
+    number->minValue = 0;
+    number->maxValue = MapData::kMaxPopulation;
     number->SetTextWithoutNotify("10");
     Button* bulk = ui::CreateButton(t, "", {kInner, 72}, ui::ButtonStyle::Secondary);
     ui::Place(bulk, {0.5f, 1}, {0, -196});
@@ -284,6 +384,12 @@ void BuildEditPanel(Transform* hud, Node& node) {
             if (h) h->SetAllPopulationToMax(label);
         });
     }
+    // The brush: one tile, with neighbours, or a fill of the area.
+    std::vector<std::string> brushes;
+    for (const std::string& b : MapEditing::BrushOptions()) brushes.push_back(Tools::TranslateText(b));
+    Dropdown* brush = ui::CreateDropdown(t, brushes, {kInner, 76});
+    ui::Place(brush, {0.5f, 1}, {0, -284});
+    editing->editorBrushDropdown = brush;
     // Undo and redo sit in the top bar, beside exit and retry.
     Button* undo = ui::CreateButton(root->transform(), Tools::TranslateText("Undo"), {200, 104},
                                     ui::ButtonStyle::Secondary);
@@ -297,8 +403,18 @@ void BuildEditPanel(Transform* hud, Node& node) {
     redo->onClick.AddListener([h] {
         if (h) h->Redo();
     });
+    // The name of the tile under the pointer, beside them.
+    Label* tileName = ui::CreateLabel(root->transform(), "", {560, 104}, 40, TextAnchor::MiddleLeft);
+    tileName->bold = true;
+    tileName->shrinkToFit = true;
+    tileName->raycastTarget = false;
+    ui::Place(tileName, {0, 1}, {712, -16});
+    editing->tileNameLabel = tileName;
     for (Button* b : {undo, redo})
-        if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) l->shrinkToFit = true;
+        if (auto* l = b->gameObject()->GetComponentInChildren<Label>(true)) {
+            l->wrap = false;  // a long word shrinks rather than breaks
+            l->shrinkToFit = true;
+        }
     editing->editorDropdown1 = tool;
     editing->editorDropdown2 = option;
     editing->editorPopulationInput = number;
@@ -342,7 +458,9 @@ void BuildEditPanel(Transform* hud, Node& node) {
         return sl;
     };
     editing->editorMapNameInput = input("Map name");
+    editing->editorMapNameInput->characterLimit = MapData::kMaxNameLength;
     editing->editorDescriptionInput = input("Description");
+    editing->editorDescriptionInput->characterLimit = MapData::kMaxDescriptionLength;
     editing->editorDifficultySlider = slider("Difficulty", 1, 10, true);
     editing->editorCameraSlider = slider("Initial position", 0, 1, false);
     editing->editorZoomSlider = slider("Zoom", -0.5f, 3, false);
@@ -419,12 +537,13 @@ void BuildMatchScene() {
     speedLabel->transform()->SetSiblingIndex(0);
     ui::Place(speedLabel, {0.5f, 0}, {0, -44});
     BuildRatingButtons(hudT, *node, uiRects);
+    BuildSendShare(hudT, uiRects);
     node->retryButton = ui::RectOf(retry);
     node->pauseButton = ui::RectOf(pause);
     node->changeSpeedButton = ui::RectOf(speed);
 
     BuildPerks(hudT, *node, uiRects);
-    BuildHints(hudT);
+    BuildHints(hudT, uiRects);
 
     Scrollbar* scroller = ui::CreateScrollbar(hudT, SlideDirection::LeftToRight, {0, 30});
     RectTransform* srt = ui::RectOf(scroller);

@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/ScaleToFit.h"
+#include "platform/ui/SharedTextSize.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
@@ -21,6 +22,7 @@
 #include "playerdata/Translator.h"
 #include "scenes/GameScenes.h"
 #include "scenes/SceneKit.h"
+#include "simulation/Team.h"
 
 using namespace ml;
 
@@ -48,7 +50,7 @@ void BuildMenuScene() {
     Handle<MenuManager> h(menu);
 
     Image* panel = ui::CreatePanel(hud->transform(), "MenuPanel", {660, 920});
-    panel->color = {0.09f, 0.105f, 0.14f, 0.93f};
+    panel->color = {0.09f, 0.105f, 0.14f, 1};  // opaque: the demo map's labels never show through
     ui::Place(panel, {1, 0.5f}, {-70, 0});
     Transform* p = panel->transform();
 
@@ -70,6 +72,7 @@ void BuildMenuScene() {
     constexpr float kGridTop = -230;
     RectTransform* entries = ui::CreateRect(p, "Entries", {620, 0});
     ui::Place(entries, {0.5f, 1}, {0, kGridTop});
+    entries->gameObject()->AddComponent<SharedTextSize>();  // one text size for every entry
     kit::ButtonGrid grid(entries->transform(), 2, {301, 96}, 18);
     auto toLevels = [h](int category) {
         return [h, category] {
@@ -121,6 +124,22 @@ void BuildMenuScene() {
             if (soundText) soundText->englishTranslation = on ? "Sound: On" : "Sound: Off";
         });
     }
+    // The team colours: the game's own, or colours a colour-blind eye tells apart.
+    Button* colours =
+        grid.Add(CurrentTeamPalette() == TeamPalette::ColourBlindSafe ? TR("Colours: Colour-blind")
+                                                                      : TR("Colours: Standard"),
+                 false, 1);
+    colours->gameObject()->name = "ColoursButton";
+    if (Label* coloursLabel = colours->gameObject()->GetComponentInChildren<Label>(true)) {
+        Handle<Translator> coloursText(coloursLabel->GetComponent<Translator>());
+        colours->onClick.AddListener([coloursText] {
+            const bool safe = CurrentTeamPalette() != TeamPalette::ColourBlindSafe;
+            MyPlayerPrefs::SetInt(PrefKeys::kColourBlindTeams, safe ? 1 : 0);
+            ApplyTeamPalette();
+            if (coloursText)
+                coloursText->englishTranslation = safe ? "Colours: Colour-blind" : "Colours: Standard";
+        });
+    }
     Button* quit = grid.Add(TR("Quit"), false, 1);
     quit->gameObject()->name = "QuitButton";
     quit->onClick.AddListener([] { Engine::Get().Quit(); });
@@ -151,7 +170,11 @@ void BuildMenuScene() {
 
     // The news message, top left below the free coins (the panel may grow to the top right):
     // the dot marks a message not seen yet.
-    Button* news = ui::CreateButton(hud->transform(), TR("News"), {330, 88}, ui::ButtonStyle::Secondary);
+    // The two corner buttons share one text size.
+    RectTransform* corner = ui::CreateRect(hud->transform(), "CornerButtons", {0, 0});
+    corner->Stretch();
+    corner->gameObject()->AddComponent<SharedTextSize>();
+    Button* news = ui::CreateButton(corner->transform(), TR("News"), {330, 88}, ui::ButtonStyle::Secondary);
     news->gameObject()->name = "News";
     ui::Place(news, {0, 1}, {30, -224});
     news->onClick.AddListener([h] {
@@ -163,7 +186,7 @@ void BuildMenuScene() {
     ui::Place(dot, {1, 1}, {8, 8});
     dot->gameObject()->SetActive(false);
     menu->messagesDot = dot;
-    menu->initiallyDisabledButtons.emplace_back(news);
+    menu->newsButton = news;  // usable with the tutorial won and a message to show
     canvas->gameObject()->AddComponent<NewsMessage>()->menu = menu;
 
     // Coins, top left of the screen, with the rewarded advertisement below.
@@ -175,13 +198,12 @@ void BuildMenuScene() {
     ui::Place(money, {0, 1}, {112, -30});
     money->gameObject()->AddComponent<kit::PreferenceLabel>()->key = PrefKeys::kMoney;
 
-    Button* freeCoins = ui::CreateButton(hud->transform(), "", {330, 88}, ui::ButtonStyle::Primary);
+    Button* freeCoins = ui::CreateButton(corner->transform(), "", {330, 88}, ui::ButtonStyle::Primary);
     freeCoins->gameObject()->name = "FreeCoins";
     ui::Place(freeCoins, {0, 1}, {30, -120});
     if (auto* caption = freeCoins->gameObject()->GetComponentInChildren<Label>(true)) {
         caption->text = TR("Free Coins");
-        caption->shrinkToFit = true;
-        caption->wrap = false;
+        caption->shrinkToFit = true;  // on two lines where a language needs them
         ui::RectOf(caption)->anchorMin = {0.26f, 0};
         translated(caption);
     }

@@ -2,6 +2,7 @@
 
 #include "community/DownloadMapPopup.h"
 #include "community/UploadMapPopup.h"
+#include "maps/MapData.h"
 #include "match/Particle2D.h"
 #include "match/PrefabManager.h"
 #include "match/TutorialDragger.h"
@@ -29,6 +30,10 @@ namespace {
 
 // World-space canvases are laid out in canvas units of 1/100 world unit.
 constexpr float kWorldCanvasScale = 0.01f;
+// Drawing order on the map: units' discs, then their numbers, then the tiles' numbers.
+constexpr int kUnitDiscOrder = 20;
+constexpr int kUnitNumberOrder = 21;
+constexpr int kPopulationDisplayOrder = 22;
 
 GameObject* WorldCanvas(const std::string& name, Transform* parent, Vector2 size) {
     GameObject* g = parent ? GameObject::Create(name, parent) : Engine::Get().CreateTemplate(name);
@@ -66,6 +71,8 @@ Label* AddLabel(GameObject* g, float size, bool bold, Color color) {
 // A rounded plate with the population in large type over the maximum in small type.
 GameObject* BuildPopulationDisplay() {
     GameObject* root = WorldCanvas("PopulationDisplay", nullptr, {90, 60});
+    // Over the units' badges (20 and 21): a tile's number must stay readable as units arrive.
+    root->GetComponent<Canvas>()->sortingOrder = kPopulationDisplayOrder;
     GameObject* plate = Child("Plate", root, {0, 0}, {1, 1});
     auto* img = plate->AddComponent<Image>();
     img->color = {0.05f, 0.06f, 0.09f, 0.55f};
@@ -86,14 +93,14 @@ GameObject* BuildMovingPopulation() {
     disc->radius = 0.2f;
     disc->outlineColor = {0.05f, 0.05f, 0.08f, 0.9f};
     disc->outlineWidth = 0.03f;
-    disc->sortingOrder = 20;
+    disc->sortingOrder = kUnitDiscOrder;
     root->AddComponent<CircleCollider2D>()->SetRadius(0.2f);
     auto* sound = root->AddComponent<AudioSource>();
     sound->clip = AudioClip::Load("hit");
     sound->volume = 0.6f;
     sound->pitch = 1.f;
     GameObject* label = WorldCanvas("Label", &root->transform(), {40, 40});
-    label->GetComponent<Canvas>()->sortingOrder = 21;
+    label->GetComponent<Canvas>()->sortingOrder = kUnitNumberOrder;
     GameObject* text = Child("Text", label, {0, 0}, {1, 1});
     Label* l = AddLabel(text, 22, true, {0.06f, 0.06f, 0.08f, 1});
     unit->circleDisplay = disc;
@@ -133,8 +140,15 @@ GameObject* BuildGameOverPopup() {
     coinText->alignment = TextAnchor::MiddleLeft;
     coinText->raycastTarget = false;
     coins->SetActive(false);
+    // What turned a lost match, in the same place: a win shows its coins there instead.
+    GameObject* reason = Child("Reason", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10}, {660, 70});
+    Label* reasonText = AddLabel(reason, 34, false, {0.85f, 0.88f, 0.94f, 1});
+    reasonText->wrap = true;
+    reasonText->shrinkToFit = true;
+    reasonText->raycastTarget = false;
+    reason->SetActive(false);
     auto* popup = root->AddComponent<GameOverPopup>();
-    popup->texts = {title->GetComponent<Label>(), cap, coinText};
+    popup->texts = {title->GetComponent<Label>(), cap, coinText, reasonText};
     auto* press = button->AddComponent<Button>();
     press->targetGraphic = bimg;
     // The handle in the listener is remapped to the copy's popup when the template is cloned.
@@ -191,15 +205,20 @@ Button* PopupButton(GameObject* panel, const std::string& name, const std::strin
     return press;
 }
 
-// A coin and a number side by side, centred on `at` of the panel.
+// A coin and a number side by side about `at` of the panel, a quarter of the text's size apart.
 Label* CoinLine(GameObject* panel, Vector2 at, float fontSize) {
-    GameObject* coin = Child("Coin", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {at.x - 150, at.y},
-                             {fontSize * 1.4f, fontSize * 1.4f});
+    constexpr float kNumberStart = -40;  // the number's left edge from `at`
+    constexpr float kNumberWidth = 300;
+    const float coinSize = fontSize * 1.4f;
+    const float gap = fontSize * 0.25f;
+    GameObject* coin = Child("Coin", panel, {0.5f, 0.5f}, {0.5f, 0.5f},
+                             {at.x + kNumberStart - gap - coinSize / 2, at.y}, {coinSize, coinSize});
     auto* icon = coin->AddComponent<Image>();
     icon->sprite = "Images/Coin";
     icon->raycastTarget = false;
     GameObject* number =
-        Child("Amount", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {at.x + 40, at.y}, {300, fontSize * 1.5f});
+        Child("Amount", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {at.x + kNumberStart + kNumberWidth / 2, at.y},
+              {kNumberWidth, fontSize * 1.5f});
     Label* l = AddLabel(number, fontSize, true, Color::White());
     l->alignment = TextAnchor::MiddleLeft;
     return l;
@@ -212,9 +231,15 @@ GameObject* BuildAdvertisementPopup() {
     GameObject* title = Child("Title", panel, {0, 1}, {1, 1}, {0, -80}, {-60, 100});
     AddLabel(title, 56, true, Color::White())->text = TR("Watch an ad for coins");
     title->AddComponent<Translator>();
-    Label* range = CoinLine(panel, {0, 20}, 64);
+    Label* range = CoinLine(panel, {0, 30}, 64);
+    // Said when an advertisement was closed before it paid.
+    GameObject* note = Child("Note", panel, {0, 0.5f}, {1, 0.5f}, {0, -60}, {-80, 70});
+    Label* noteLabel = AddLabel(note, 30, false, {1, 0.86f, 0.35f, 1});
+    noteLabel->wrap = true;
+    noteLabel->shrinkToFit = true;
     auto* popup = root->AddComponent<AdvertisementPopup>();
     popup->rewardText = range;
+    popup->noteText = noteLabel;
     popup->texts = {title->GetComponent<Label>(), range};
     Handle<AdvertisementPopup> self(popup);
     Button* watch = PopupButton(panel, "WatchButton", TR("Watch"), {0.5f, 0}, {110, 100}, {380, 110},
@@ -384,10 +409,17 @@ GameObject* BuildUploadPopup() {
     Label* titleLabel = AddLabel(title, 56, true, Color::White());
     titleLabel->gameObject()->AddComponent<Translator>();
     titleLabel->text = "Upload";
+    // The map being sent, on one line under the title.
+    GameObject* name = Child("MapName", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 56});
+    Label* nameLabel = AddLabel(name, 34, false, {0.85f, 0.88f, 0.93f, 1});
+    nameLabel->wrap = false;
     InputField* author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
-    ui::Place(author, {0.5f, 1}, {0, -170});
-    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 230}, {-100, 60});
-    Label* statusLabel = AddLabel(status, 34, false, {0.65f, 0.8f, 1, 1});
+    author->characterLimit = MapData::kMaxAuthorLength;
+    ui::Place(author, {0.5f, 1}, {0, -225});
+    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 220}, {-100, 90});
+    Label* statusLabel = AddLabel(status, 32, false, {0.65f, 0.8f, 1, 1});
+    statusLabel->wrap = true;
+    statusLabel->shrinkToFit = true;
 
     Button* upload = PopupButton(panel, "UploadButton", TR("Upload"), {0.5f, 0}, {200, 90}, {360, 110},
                                  {0.2f, 0.62f, 0.98f, 1});
@@ -409,6 +441,7 @@ GameObject* BuildUploadPopup() {
 
     auto* popup = root->AddComponent<UploadMapPopup>();
     popup->uploadText = statusLabel;
+    popup->mapNameText = nameLabel;
     popup->uploadButton = upload;
     popup->cancelButton = cancel;
     popup->authorNameInput = author;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/FloatText.h"
 #include "platform/ui/Button.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
@@ -61,6 +62,8 @@ const std::array<std::vector<int32_t>, 2>& Shop2::upgradeCosts() {
 }
 
 int Shop2::SkillLevel(int skill) {
+    if (skill >= 0 && skill < kSkillCount && replayLevels[static_cast<size_t>(skill)] >= 0)
+        return replayLevels[static_cast<size_t>(skill)];
     return MyPlayerPrefs::GetInt(PrefKeys::Skill(skill));
 }
 
@@ -81,9 +84,7 @@ int Shop2::SpeedNumber(float speed) {
 }
 
 std::string Shop2::ShortestDecimal(float value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
+    return ml::FloatText::Shortest(value);
 }
 
 void Shop2::Start() {

@@ -45,6 +45,9 @@ public:
     static float PlayerAbility(int skill);
     // The stored level as it is, which a damaged save may hold outside 0..49.
     static int SkillLevel(int skill);
+    // Levels that stand in for the bought ones while a replay plays the match it recorded
+    // (-1: the store's). Nothing is written to the store.
+    static inline std::array<int, kSkillCount> replayLevels{-1, -1};
     // The stored level clamped into 0..49: what the shop shows and upgrades from.
     static int ClampedLevel(int skill);
     // The shown numbers: trunc(speed x 250) and the multiplier in its shortest decimal form.

@@ -1,6 +1,7 @@
 #include "simulation/Team.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr std::array<const char*, kTeamCount> kNames = {
@@ -27,7 +28,11 @@ std::optional<Team> TeamFromNumber(int32_t number) {
     return static_cast<Team>(number);
 }
 
-const std::array<ml::Color, kTeamCount>& TeamColors() {
+namespace {
+
+TeamPalette currentPalette = TeamPalette::Standard;
+
+const std::array<ml::Color, kTeamCount>& StandardColors() {
     using ml::Color;
     static const std::array<Color, kTeamCount> table = [] {
         std::array<Color, kTeamCount> t{};
@@ -46,6 +51,56 @@ const std::array<ml::Color, kTeamCount>& TeamColors() {
         return t;
     }();
     return table;
+}
+
+// Chosen by a search over the colours of the teams the shipped maps use, each kept near its
+// name's hue where the differences allow (Red turns rust, Purple indigo: the red-to-yellow teams
+// can only differ in lightness for a red-green blind eye). Teams no shipped map uses keep their
+// standard colours. TeamTest checks the differences against the maps.
+const std::array<ml::Color, kTeamCount>& ColourBlindSafeColors() {
+    using ml::Color;
+    static const std::array<Color, kTeamCount> table = [] {
+        std::array<Color, kTeamCount> t = StandardColors();
+        const std::pair<Team, Color> safe[] = {
+            {Team::Neutral, {0.376f, 0.35f, 0.394f, 1}},
+            {Team::Red, {0.644f, 0.32f, 0.183f, 1}},
+            {Team::Green, {0.253f, 0.95f, 0.796f, 1}},
+            {Team::Blue, {0.269f, 0.31f, 0.961f, 1}},
+            {Team::Yellow, {1, 1, 0, 1}},
+            {Team::Purple, {0.098f, 0, 0.573f, 1}},
+            {Team::Orange, {0.823f, 0.582f, 0.104f, 1}},
+            {Team::Brown, {0.351f, 0.062f, 0, 1}},
+            {Team::LightRed, {0.896f, 0.57f, 0.591f, 1}},
+            {Team::LightGreen, {0.465f, 0.889f, 0.284f, 1}},
+            {Team::LightBlue, {0.697f, 1, 1, 1}},
+            {Team::LightPurple, {0.705f, 0.647f, 0.984f, 1}},
+            {Team::LightOrange, {0.87f, 0.626f, 0.29f, 1}},
+            {Team::DarkRed, {0.346f, 0.12f, 0.099f, 1}},
+            {Team::DarkGreen, {0, 0.38f, 0.017f, 1}},
+            {Team::DarkYellow, {0.696f, 0.606f, 0.297f, 1}},
+        };
+        for (const auto& [team, colour] : safe) t[static_cast<size_t>(team)] = colour;
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void SetTeamPalette(TeamPalette palette) {
+    currentPalette = palette;
+}
+
+TeamPalette CurrentTeamPalette() {
+    return currentPalette;
+}
+
+const std::array<ml::Color, kTeamCount>& TeamColors(TeamPalette palette) {
+    return palette == TeamPalette::ColourBlindSafe ? ColourBlindSafeColors() : StandardColors();
+}
+
+const std::array<ml::Color, kTeamCount>& TeamColors() {
+    return TeamColors(currentPalette);
 }
 
 const ml::Color& TeamColor(Team team) {

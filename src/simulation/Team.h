@@ -51,8 +51,19 @@ inline int32_t TeamNumber(Team t) {
     return static_cast<int32_t>(t);
 }
 
-// Team colours as stored: Light and Dark variants may leave 0..1; whoever paints clamps.
+// The two sets of team colours. Standard is the game's own; ColourBlindSafe keeps every pair of
+// teams that meet in a shipped map, and every team against neutral, apart (a CIEDE2000
+// difference of at least 20) as seen and under protanopia, deuteranopia and tritanopia. The
+// player picks one in the main menu (PrefKeys::kColourBlindTeams). Colours are never simulation
+// state: a match plays the same in either.
+enum class TeamPalette { Standard, ColourBlindSafe };
+void SetTeamPalette(TeamPalette palette);
+TeamPalette CurrentTeamPalette();
+
+// Team colours as stored, of the current palette: Light and Dark variants may leave 0..1;
+// whoever paints clamps.
 const std::array<ml::Color, kTeamCount>& TeamColors();
+const std::array<ml::Color, kTeamCount>& TeamColors(TeamPalette palette);
 // The colour of a team; numbers outside the enumeration read as the nearest team.
 const ml::Color& TeamColor(Team team);
 // Whether two colours are the same within float noise.

@@ -204,11 +204,54 @@ void Tile::SetLandColor(const Color& c) {
     if (ml::PolygonSprite* s = LandSprite()) s->color = c;
 }
 
+Color Tile::Lift(const Color& own, float lift) {
+    auto up = [lift](float c) { return c + (1.f - std::clamp(c, 0.f, 1.f)) * lift; };
+    return {up(own.r), up(own.g), up(own.b), own.a};
+}
+
+// A team change keeps the aiming look (in the new owner's colour); forced, it ends it.
 void Tile::UpdateTeamColor(bool forceOverride) {
     if (!isEnabled) return;
-    Color current = GetLandColor();
-    if (!forceOverride && (ColorsEqual(current, highlightColor) || ColorsEqual(current, greyColor))) return;
-    SetLandColor(TeamColor(team));
+    if (forceOverride) aim_ = Aim::None;
+    PaintAim();
+}
+
+void Tile::SetAim(Aim aim) {
+    aim_ = aim;
+    if (isEnabled) PaintAim();
+}
+
+void Tile::PaintAim() {
+    ml::PolygonSprite* s = LandSprite();
+    if (!s) return;
+    if (!outlineKept_) {
+        ownOutline_ = s->outlineColor;
+        ownOutlineWidth_ = s->outlineWidth;
+        ownSortingOrder_ = s->sortingOrder;
+        outlineKept_ = true;
+    }
+    const Color& own = TeamColor(team);
+    const bool ringed = aim_ == Aim::Source || aim_ == Aim::Target;
+    switch (aim_) {
+        case Aim::None:
+            s->color = own;
+            break;
+        case Aim::Source:
+            s->color = Lift(own, kSourceLift);
+            break;
+        case Aim::Candidate:
+            s->color = Lift(own, kCandidateLift);
+            break;
+        case Aim::Target:
+            s->color = Lift(own, kTargetLift);
+            break;
+    }
+    // The ring is drawn over the neighbours' borders.
+    s->outlineColor = ringed ? kAimColor : ownOutline_;
+    const float ringWidth = std::max(ownOutlineWidth_, 0.01f) * kAimOutlineScale;
+    if (s->outlineWidth != (ringed ? ringWidth : ownOutlineWidth_))
+        s->outlineWidth = ringed ? ringWidth : ownOutlineWidth_;
+    s->sortingOrder = ownSortingOrder_ + (ringed ? 1 : 0);
 }
 
 void Tile::SetIsEnabled(bool e) {
@@ -223,6 +266,8 @@ void Tile::SetIsEnabled(bool e) {
         UpdateTeamColor(true);
         if (display) display->SetActive(true);
     } else {
+        aim_ = Aim::None;
+        PaintAim();
         SetLandColor(kDisabledColor);
         if (display) display->SetActive(false);
     }
@@ -232,24 +277,24 @@ void Tile::SelectTile() {
     selected = true;
     for (auto& h : adjacentTiles)
         if (Tile* n = h.Get(); n && n->isEnabled) n->UnhighlightTile();
-    SetLandColor(kSelectedColor);
+    SetAim(Aim::Source);
 }
 
 void Tile::DeselectTile() {
     selected = false;
     for (auto& h : adjacentTiles)
-        if (Tile* n = h.Get(); n && n->isEnabled) n->SetLandColor(TeamColor(n->team));
-    SetLandColor(TeamColor(team));
+        if (Tile* n = h.Get(); n && n->isEnabled) n->SetAim(Aim::None);
+    SetAim(Aim::None);
 }
 
 void Tile::HighlightTile() {
     highlighted = true;
-    if (isEnabled) SetLandColor(highlightColor);
+    if (isEnabled) SetAim(Aim::Target);
 }
 
 void Tile::UnhighlightTile() {
     highlighted = false;
-    if (isEnabled) SetLandColor(greyColor);
+    if (isEnabled) SetAim(Aim::Candidate);
 }
 
 // ---------------------------------------------------------------- neighbours

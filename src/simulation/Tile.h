@@ -24,8 +24,16 @@ class MovingPopulation;
 // menu and play against each other with random teams.
 class Tile : public ml::ComponentT<Tile> {
 public:
-    static constexpr ml::Color kSelectedColor{1, 235.f / 255.f, 4.f / 255.f, 1};
     static constexpr ml::Color kDisabledColor{0.8f, 0.8f, 0.8f, 0.35f};
+    // Aiming keeps every tile in its owner's colour, a shade lighter: the drag's source and its
+    // target are ringed in a colour no team has (a test holds it away from the team table), the
+    // other neighbours only lightened.
+    static constexpr ml::Color kAimColor{0, 0.9f, 1, 1};
+    static constexpr float kSourceLift = 0.2f;  // share of the way to white
+    static constexpr float kCandidateLift = 0.3f;
+    static constexpr float kTargetLift = 0.5f;
+    static constexpr float kAimOutlineScale = 3;  // times the tile's own outline width
+    enum class Aim { None, Source, Candidate, Target };
 
     ml::Handle<ml::GameObject> customPivot;
     float growthInterval = 0;
@@ -45,8 +53,6 @@ public:
     ml::Handle<Tile> pathToNearestEnemy;
     ml::Vector3 originalLocalScale = ml::Vector3::One();
     bool alreadyWaitingSend = false;
-    ml::Color highlightColor{0.9f, 0.9f, 0.9f, 1};
-    ml::Color greyColor{0.75f, 0.75f, 0.75f, 1};
     bool highlighted = false;
     float sendThresholdFluctuation = 1;
     // Scratch marks of the computer's search (EnemyAI); they hold only for the search whose
@@ -89,6 +95,9 @@ public:
     void UnhighlightTile();
     ml::Color GetLandColor() const;
     void SetLandColor(const ml::Color& c);
+    Aim GetAim() const { return aim_; }
+    // The colour a tile of `own` shows, lifted `lift` of the way toward white.
+    static ml::Color Lift(const ml::Color& own, float lift);
 
     // --- neighbours ---
     void FindBorders();
@@ -112,5 +121,13 @@ private:
     void SettleSiblingPivots();
     ml::Routine RestoreScaleNextFrame();
     ml::PolygonSprite* LandSprite() const;
+    void SetAim(Aim aim);
+    void PaintAim();
     bool pivotSettled_ = false;
+    Aim aim_ = Aim::None;
+    // The land sprite's own outline, kept while an aim ring replaces it.
+    bool outlineKept_ = false;
+    ml::Color ownOutline_;
+    float ownOutlineWidth_ = 0;
+    int ownSortingOrder_ = 0;
 };

@@ -2,13 +2,17 @@
 
 #include "community/CommunityMapsManager.h"
 #include "community/DownloadMapPopup.h"
+#include "community/OneLine.h"
 #include "community/UploadMapPopup.h"
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
 #include "menus/MenuManager.h"
 #include "menus/Popup.h"
+#include "platform/Canvas.h"
+#include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/System.h"
+#include "platform/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "playerdata/PrefKeys.h"
@@ -71,7 +75,7 @@ TEST_F(CommunityBrowserTest, RowsAndPagingFollowTheReply) {
     ASSERT_TRUE(screen->UpdateMaps(ListBody(6)));
     EXPECT_EQ(ShownRows(), 5) << "records past the fifth only tell that a next page exists";
     EXPECT_EQ(RowText(0, 0), "M0\nA");
-    EXPECT_EQ(RowText(0, 1), "10\n-3") << "views over likes minus dislikes";
+    EXPECT_EQ(RowText(0, 1), "Views: 10\nScore: -3") << "views over likes minus dislikes, each labelled";
     EXPECT_EQ(screen->queryObjects[4]->mapId, 104);
 
     ASSERT_TRUE(screen->UpdateMaps(ListBody(2)));
@@ -208,7 +212,7 @@ TEST_F(UploadPopupTest, OnlyASuccessfulUploadCosts) {
     popup->HandleReply("duplicate");
     EXPECT_EQ(popup->uploadText->text, "Duplicate Name/Author");
     popup->HandleReply("<html>500</html>");
-    EXPECT_EQ(popup->uploadText->text, "Error");
+    EXPECT_EQ(popup->uploadText->text, "The map server answered with an error.");
     EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::kMoney), 25);
     EXPECT_FALSE(popup->uploaded);
     popup->HandleReply("upload successful");
@@ -219,6 +223,87 @@ TEST_F(UploadPopupTest, OnlyASuccessfulUploadCosts) {
     Step(1);
     EXPECT_FALSE(popup->cancelButton) << "an accepted map leaves only OK";
     EXPECT_EQ(popup->uploadButton->transform()->GetChildCount(), 1);
+}
+
+TEST_F(UploadPopupTest, ARefusalSaysWhyAndLeavesTheAuthorEditable) {
+    ml::LogCapture quiet;
+    MyPlayerPrefs::SetInt(PrefKeys::kMoney, 25);
+    MyPlayerPrefs::SetString(PrefKeys::kAuthor, "Ann");
+    Step(1);
+    popup->authorNameInput->interactable = false;  // as while sending
+    ml::HttpReply refused;
+    refused.ok = true;
+    refused.status = 400;
+    refused.body = "author length";
+    popup->HandleReply(refused);
+    EXPECT_EQ(popup->uploadText->text, "The map server refused the map: author length");
+    EXPECT_TRUE(popup->authorNameInput->interactable) << "the author can be changed and the map sent again";
+    Step(1);
+    EXPECT_TRUE(popup->uploadButton->interactable);
+    ml::HttpReply unreachable;
+    popup->HandleReply(unreachable);
+    EXPECT_EQ(popup->uploadText->text, "Cannot reach the map server.");
+    EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::kMoney), 25);
+}
+
+TEST_F(UploadPopupTest, TextsTheServerWouldRefuseAreCaughtBeforeSending) {
+    struct Case {
+        std::string author, name, description;
+        bool sendable;
+    } cases[] = {
+        {"Ann", "Mine", "", true},
+        {"   ", "Mine", "", false},
+        {"Ann", "   ", "", false},
+        {std::string(50, 'a'), std::string(100, 'n'), std::string(1000, 'd'), true},
+        {std::string(51, 'a'), "Mine", "", false},
+        {"Ann", std::string(101, 'n'), "", false},
+        {"Ann", "Mine", std::string(1001, 'd'), false},
+        {"Ann", "Two\nlines", "", false},
+        {"Ann", "Mine", std::string("nul\0inside", 10), false},
+        {"Zoë", "Ürümqi Überall 東京", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MapServer::UploadProblem(c.author, c.name, c.description).empty(), c.sendable)
+            << c.author.substr(0, 10) << " / " << c.name.substr(0, 10);
+    auto form = MapServer::UploadForm("  Ann  ", "  Mine ", "", "{}");
+    EXPECT_EQ(form[0].second, "Ann");
+    EXPECT_EQ(form[1].second, "Mine");
+
+    MyPlayerPrefs::SetInt(PrefKeys::kMoney, 25);
+    Step(1);
+    popup->authorNameInput->SetText("   ");
+    Step(1);
+    EXPECT_FALSE(popup->uploadButton->interactable) << "an author of spaces only";
+    popup->authorNameInput->SetText(std::string(51, 'a'));
+    Step(1);
+    EXPECT_FALSE(popup->uploadButton->interactable);
+    EXPECT_NE(popup->uploadText->text.find("too long"), std::string::npos) << popup->uploadText->text;
+    popup->authorNameInput->SetText("Ann");
+    Step(1);
+    EXPECT_TRUE(popup->uploadButton->interactable);
+    EXPECT_EQ(popup->uploadText->text, "") << "the problem is gone";
+}
+
+TEST_F(UploadPopupTest, TooFewCoinsSaysWhatUploadingCosts) {
+    MyPlayerPrefs::SetInt(PrefKeys::kMoney, 9);
+    popup->mapNameText = ml::GameObject::Create("Name")->AddComponent<ml::Label>();
+    Step(1);
+    EXPECT_EQ(popup->uploadText->text, "Uploading a map costs 10 coins.");
+    EXPECT_EQ(popup->mapNameText->text, "Mine") << "the popup names the map";
+    EXPECT_FALSE(popup->uploadButton->interactable);
+}
+
+TEST_F(UploadPopupTest, OkIsCentredOnItsButtonAfterASuccess) {
+    ml::LogCapture quiet;
+    MyPlayerPrefs::SetInt(PrefKeys::kMoney, 25);
+    ml::GameObject* caption = popup->uploadButton->transform()->GetChild(0)->GetGameObject();
+    auto* rt = caption->AddComponent<ml::RectTransform>();
+    rt->anchoredPosition = {-70, 0};
+    rt->sizeDelta = {-140, 0};
+    Step(1);
+    popup->HandleReply("upload successful");
+    EXPECT_EQ(rt->anchoredPosition.x, 0);
+    EXPECT_EQ(rt->sizeDelta.x, 0);
 }
 
 TEST(MessagePopupTest, TheLinkIsFoundAndTheMarkerHidden) {
@@ -248,16 +333,47 @@ TEST(MessagePopupTest, TheLinkIsFoundAndTheMarkerHidden) {
     ml::Engine::Get().Reset();
 }
 
-TEST_F(CommunityBrowserTest, ANewsMessageShowsTheDotOnlyWhenItIsNew) {
+TEST_F(CommunityBrowserTest, TheNewsDotStaysUntilTheMessageIsOpened) {
+    MyPlayerPrefs::SetInt(PrefKeys::LevelsUnlocked(0), 1);
+    MyPlayerPrefs::SetString(PrefKeys::kLanguage, "English");
     auto* menu = ml::GameObject::Create("Menu")->AddComponent<MenuManager>();
     auto* dot = ml::GameObject::Create("Dot")->AddComponent<ml::Image>();
+    auto* news = ml::GameObject::Create("News")->AddComponent<ml::Button>();
     dot->gameObject()->SetActive(false);
     menu->messagesDot = dot;
+    menu->newsButton = news;
+    Step(1);
+    EXPECT_FALSE(news->interactable) << "no message, no news to open";
     menu->SetMessage("Hello");
     EXPECT_TRUE(dot->gameObject()->activeSelf());
-    dot->gameObject()->SetActive(false);
+    EXPECT_TRUE(news->interactable);
     menu->SetMessage("Hello");
-    EXPECT_FALSE(dot->gameObject()->activeSelf()) << "the same message again is not new";
+    EXPECT_TRUE(dot->gameObject()->activeSelf()) << "fetched again but never opened: still new";
+    ml::LogCapture quiet;  // no popup template here
+    menu->OpenMessage();
+    EXPECT_FALSE(dot->gameObject()->activeSelf());
+    EXPECT_EQ(MyPlayerPrefs::LoadData().stringDict[PrefKeys::LastMessage("English")], "Hello")
+        << "seen, and saved";
+    menu->SetMessage("Hello");
+    EXPECT_FALSE(dot->gameObject()->activeSelf()) << "the message opened before is not new";
+}
+
+// Long names, names with line breaks: every field stays on one line of its row.
+TEST(OneLineTest, CutsToTheWidthWithAnEllipsis) {
+    const bool approximate = ml::Text::UsingApproximateMetrics();
+    ml::Text::SetApproximateMetrics(true);
+    const std::string longName(100, 'W');
+    const std::string cut = OneLine(longName, 30, false, 600);
+    EXPECT_LE(ml::Text::Measure(cut, 30, false).x, 600);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
+    EXPECT_EQ(cut.substr(0, 10), "WWWWWWWWWW");
+    EXPECT_EQ(OneLine("two\nlines\tand tab", 30, false, 2000), "two lines and tab");
+    EXPECT_EQ(OneLine("Short", 30, false, 600), "Short");
+    const std::string arabic = "خريطة الشرق الأوسط الكبيرة جدا جدا جدا جدا جدا جدا جدا";
+    const std::string arabicCut = OneLine(arabic, 30, false, 300);
+    EXPECT_LE(ml::Text::Measure(arabicCut, 30, false).x, 300);
+    EXPECT_EQ(arabicCut.find('\n'), std::string::npos);
+    ml::Text::SetApproximateMetrics(approximate);
 }
 
 }  // namespace

@@ -191,12 +191,15 @@ TEST_F(HostileServerTest, EveryScreenEndsInItsDefinedStateOnBadReplies) {
         upload->uploadText = ml::GameObject::Create("UploadStatus")->AddComponent<ml::Label>();
         upload->authorNameInput = ml::GameObject::Create("Author")->AddComponent<ml::InputField>();
         upload->data = "{}";
+        upload->mapName = "Hostile";
+        MyPlayerPrefs::SetString(PrefKeys::kAuthor, "Tester");
         MyPlayerPrefs::SetInt(PrefKeys::kMoney, 50);
         Step(1);
         upload->UploadMap();
         ASSERT_TRUE(FramesUntil([&] { return upload->uploadText->text != "Uploading..."; }));
-        EXPECT_EQ(upload->uploadText->text,
-                  c.body == "duplicate successful" ? "Duplicate Name/Author" : "Error");
+        EXPECT_EQ(upload->uploadText->text, c.body == "duplicate successful"
+                                                ? "Duplicate Name/Author"
+                                                : "The map server answered with an error.");
         EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::kMoney), 50);
     }
     // A page of 10,000 records shows five rows and offers the next page.
@@ -207,6 +210,118 @@ TEST_F(HostileServerTest, EveryScreenEndsInItsDefinedStateOnBadReplies) {
     browser->GetData(DataType::popular);
     ASSERT_TRUE(FramesUntil([&] { return !browser->searching; }));
     EXPECT_EQ(browser->recentInformation.strData.size(), 10000u);
+}
+
+// An error page is never news: a 429's "too many requests" must not become the message.
+TEST_F(HostileServerTest, AnErrorReplyLeavesTheNewsAsItWas) {
+    ml::LogCapture quiet;
+    MyPlayerPrefs::SetInt(PrefKeys::LevelsUnlocked(0), 1);
+    MyPlayerPrefs::SetString(PrefKeys::kLanguage, "English");
+    MyPlayerPrefs::SetString(PrefKeys::LastMessage("English"), "Seen before");
+    struct Case {
+        int status;
+        std::string body;
+        int delay;
+    } cases[] = {{429, "too many requests.", 0}, {500, "\"Internal error\"", 0}, {200, "\"late\"", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        server_->status = c.status;
+        server_->body = c.body;
+        server_->delaySeconds = c.delay;
+        ml::Engine::Get().Reset();
+        auto* menu = ml::GameObject::Create("Menu")->AddComponent<MenuManager>();
+        menu->msg = "Earlier news";
+        menu->GetComponent<MenuManager>()->gameObject()->AddComponent<NewsMessage>()->menu = menu;
+        Step(1);
+        ASSERT_TRUE(FramesUntil([] { return ml::Http::InFlight() == 0; }));
+        EXPECT_EQ(menu->msg, "Earlier news");
+        EXPECT_EQ(MyPlayerPrefs::GetString(PrefKeys::LastMessage("English")), "Seen before");
+    }
+    server_->delaySeconds = 0;
+}
+
+// The browser tells an unreachable server, an error and an empty list apart, and Retry asks again.
+TEST_F(HostileServerTest, TheBrowserSaysWhatHappenedAndRetries) {
+    ml::LogCapture quiet;
+    struct Case {
+        int status;
+        std::string body;
+        BrowserState state;
+        std::string says;
+    } cases[] = {
+        {500, "<html>Internal Server Error</html>", BrowserState::ServerError,
+         "The map server answered with an error."},
+        {429, "too many requests", BrowserState::ServerError,
+         "The map server answered with an error: too many requests"},
+        {200, "\"{'strData':[]}\"", BrowserState::NoMaps, "No maps found."},
+    };
+    auto open = [&] {
+        ml::Engine::Get().Reset();
+        auto* g = ml::GameObject::Create("Browser");
+        auto* browser = g->AddComponent<CommunityMapsManager>();
+        browser->statusText = ml::GameObject::Create("Status")->AddComponent<ml::Label>();
+        browser->retryButton = ml::GameObject::Create("Retry")->AddComponent<ml::Button>();
+        browser->nextButton = ml::GameObject::Create("Next")->AddComponent<ml::Button>();
+        Step(1);
+        EXPECT_TRUE(FramesUntil([&] { return !browser->searching; }));
+        Step(1);
+        return browser;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        server_->status = c.status;
+        server_->body = c.body;
+        CommunityMapsManager* browser = open();
+        EXPECT_EQ(browser->state, c.state);
+        EXPECT_EQ(browser->statusText->text, c.says);
+        EXPECT_TRUE(browser->statusText->gameObject()->activeSelf());
+        EXPECT_EQ(browser->retryButton->gameObject()->activeSelf(), c.state != BrowserState::NoMaps);
+        EXPECT_FALSE(browser->nextButton->interactable);
+    }
+    // Nobody listening on the port.
+    setenv("MARCHLANDS_MAP_SERVER_PORT", "1", 1);
+    CommunityMapsManager* browser = open();
+    EXPECT_EQ(browser->state, BrowserState::Unreachable);
+    EXPECT_EQ(browser->statusText->text, "Cannot reach the map server.");
+    EXPECT_TRUE(browser->retryButton->gameObject()->activeSelf());
+    // The server is back: Retry shows the list.
+    setenv("MARCHLANDS_MAP_SERVER_PORT", std::to_string(server_->port).c_str(), 1);
+    server_->status = 200;
+    server_->body = "\"{'strData':[{'map_name':'Back','map_id':1}]}\"";
+    browser->Retry();
+    ASSERT_TRUE(FramesUntil([&] { return !browser->searching; }));
+    Step(1);
+    EXPECT_EQ(browser->state, BrowserState::Shown);
+    EXPECT_FALSE(browser->statusText->gameObject()->activeSelf());
+    EXPECT_FALSE(browser->retryButton->gameObject()->activeSelf());
+}
+
+// A download that failed is not a download: the next one still counts as the first.
+TEST_F(HostileServerTest, AFailedDownloadDoesNotSetTheDownloadedFlag) {
+    ml::LogCapture quiet;
+    server_->status = 500;
+    server_->body = "oops";
+    auto listing = [this](const std::string& name) {
+        auto* p = ml::GameObject::Create(name)->AddComponent<DownloadMapPopup>();
+        p->downloadText = ml::GameObject::Create(name + "Status")->AddComponent<ml::Label>();
+        p->downloadButton = ml::GameObject::Create(name + "Button")->AddComponent<ml::Button>();
+        p->mapName = "Listed";
+        p->author = "Someone";
+        p->mapId = 1;
+        Step(1);
+        p->DownloadMap();
+        return p;
+    };
+    DownloadMapPopup* download = listing("Download");
+    ASSERT_TRUE(FramesUntil([&] { return download->downloadText->text != "Downloading..."; }));
+    EXPECT_EQ(download->downloadText->text, "Download Error");
+    EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Downloaded("Listed", "Someone")), 0);
+    server_->status = 200;
+    server_->body =
+        R"("{\"tiles\":[],\"templateName\":\"USA\",\"mapName\":\"M\",\"mapId\":\"55\",\"playerTeam\":\"Blue\"}")";
+    DownloadMapPopup* again = listing("Again");
+    ASSERT_TRUE(FramesUntil([&] { return again->readyToPlay; }));
+    EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Downloaded("Listed", "Someone")), 1);
 }
 
 }  // namespace

@@ -75,7 +75,10 @@ protected:
         }
         ReleaseAt(at);
     }
+    // From the main menu, unless the editor screen is open already (leaving the editor returns
+    // there).
     void OpenEditorScreenFromMenu() {
+        if (Screen()) return;
         ml::Button* b = ButtonWithText("Map Editor");
         ASSERT_NE(b, nullptr);
         Click(CentreOf(b));
@@ -163,9 +166,11 @@ TEST_F(EditorE2ETest, BuildEditPlayExchangeAndDeleteAMap) {
     ASSERT_TRUE(Pick(panel->editorDropdown1.Get(), "Population"));
     ml::Label* bulkLabel = panel->setPopulationToMaxButton->gameObject()->GetComponentInChildren<ml::Label>();
     EXPECT_EQ(bulkLabel->text, "Set all max to population");
-    for (const char* bad : {"abc", "-5", "99999999999"}) {
+    // The number field takes no letters, no minus and nothing past the largest population.
+    for (const char* bad : {"abc", "-", "99999999999"}) {
         const int before = TileNamed("Oregon")->currentPopulation;
         Fill(panel->editorPopulationInput.Get(), bad);
+        EXPECT_EQ(panel->editorPopulationInput->GetText(), "") << bad;
         Click(ScreenOf(TileNamed("Oregon")->PivotPosition()));
         EXPECT_EQ(TileNamed("Oregon")->currentPopulation, before) << bad;
     }
@@ -198,6 +203,17 @@ TEST_F(EditorE2ETest, BuildEditPlayExchangeAndDeleteAMap) {
     ASSERT_TRUE(Pick(panel->editorDropdown1.Get(), "Map Settings"));
     Fill(panel->editorMapNameInput.Get(), "My West");
     EXPECT_EQ(Node::instance->map->mapName, "My West");
+    // The text box's own keys: select all, cut, paste back.
+    Click(CentreOf(panel->editorMapNameInput.Get()));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(Node::instance->map->mapName, "Untitled");
+    EXPECT_EQ(ml::System::GetClipboardText(), "My West");
+    Key(SDLK_v, KMOD_LCTRL);
+    Click({W * 0.5f, H - 8.f});
+    EXPECT_EQ(Node::instance->map->mapName, "My West");
+    EXPECT_EQ(panel->editorMapNameInput->characterLimit, MapData::kMaxNameLength);
+    EXPECT_EQ(panel->editorDescriptionInput->characterLimit, MapData::kMaxDescriptionLength);
     ml::Slider* difficulty = panel->editorDifficultySlider.Get();
     ml::Rect track = difficulty->GetComponent<ml::RectTransform>()->GetScreenRect();
     Click({track.x + track.width * 0.9f, track.y + track.height * 0.5f});
@@ -209,6 +225,7 @@ TEST_F(EditorE2ETest, BuildEditPlayExchangeAndDeleteAMap) {
     EXPECT_TRUE(Screenshot("e2e-editor-tool-settings.png"));
 
     LeaveEditorToMenu();
+    ASSERT_NE(Screen(), nullptr) << "leaving the editor returns to the editor screen";
     ASSERT_EQ(MapManager::playerMaps.size(), 1u);
     MapData saved = Stored(0);
     EXPECT_EQ(saved.mapName, "My West");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
@@ -10,8 +13,12 @@
 #include "platform/EventSystem.h"
 #include "platform/Graphic.h"
 #include "platform/Screen.h"
+#include "platform/Text.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/SharedTextSize.h"
 #include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
 #include "scenes/GameScenes.h"
 #include "support/EngineFixture.h"
 #include "support/TempDataDir.h"
@@ -81,6 +88,68 @@ protected:
         return out.str();
     }
 
+    struct Drawn {
+        const ml::Label* label;
+        ml::Rect box;  // screen pixels
+        ml::TextLayout layout;
+    };
+
+    // Every label on a screen-space canvas as the renderer draws it.
+    static std::vector<Drawn> DrawnTexts() {
+        std::vector<Drawn> out;
+        for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+            for (ml::Label* label : root->GetComponentsInChildren<ml::Label>()) {
+                if (!label->IsActiveAndEnabled() || label->text.empty() || label->color.a <= 0) continue;
+                auto* rt = label->GetComponent<ml::RectTransform>();
+                ml::Canvas* canvas = rt ? rt->GetCanvas() : nullptr;
+                if (!canvas || canvas->IsWorldSpace() || !canvas->IsActiveAndEnabled()) continue;
+                const ml::Rect local = rt->LocalRect(), box = rt->GetScreenRect();
+                if (local.height <= 0 || box.width <= 0 || box.height <= 0) continue;
+                const int px = int(std::lround(label->fontSize * box.height / local.height));
+                if (px < 5) continue;  // the renderer draws nothing this small
+                out.push_back(
+                    {label, box, ml::Text::Fit(label->text, label->FitAt(px, box.width, box.height, false))});
+            }
+        return out;
+    }
+
+    // What is wrong with the texts on screen now, one line each: a text cut short or broken in a
+    // word, taller than its box (it runs into what is below), under the readable size, or a
+    // row of same-sized buttons whose captions differ in size.
+    static std::string TextProblems() {
+        std::ostringstream out;
+        std::map<std::tuple<const ml::Transform*, int, int>, std::vector<const Drawn*>> rows;
+        const std::vector<Drawn> texts = DrawnTexts();
+        if (getenv("LAYOUT_DUMP"))
+            for (const Drawn& d : texts)
+                std::printf("  %s | %d px %s %.0fx%.0f in %.0fx%.0f\n", d.label->text.c_str(),
+                            d.layout.pixelSize, d.layout.ellipsized ? "cut" : "", d.layout.width,
+                            d.layout.height, d.box.width, d.box.height);
+        for (const Drawn& d : texts) {
+            const std::string what = "\"" + d.label->text.substr(0, 60) + "\"";
+            if (d.layout.brokenWord) out << what << " breaks a word\n";
+            if (d.layout.ellipsized) out << what << " is cut short\n";
+            if (d.layout.pixelSize < ml::kMinReadablePixels)
+                out << what << " is " << d.layout.pixelSize << " px high\n";
+            if (d.layout.height > d.box.height + 2 && d.layout.lines.size() > 1)
+                out << what << " is taller than its box (" << d.layout.height << " > " << d.box.height
+                    << ")\n";
+            // A caption of a button: the button's siblings of the same size form its row.
+            const ml::Transform* parent = d.label->transform()->GetParent();
+            if (!parent || !parent->GetGameObject()->GetComponent<ml::Button>()) continue;
+            const auto* buttonRect = parent->GetGameObject()->GetComponent<ml::RectTransform>();
+            const ml::Rect b = buttonRect->GetScreenRect();
+            rows[{parent->GetParent(), int(std::lround(b.width)), int(std::lround(b.height))}].push_back(&d);
+        }
+        for (const auto& [key, captions] : rows)
+            for (const Drawn* d : captions)
+                if (d->layout.pixelSize != captions.front()->layout.pixelSize)
+                    out << "\"" << d->label->text << "\" is " << d->layout.pixelSize << " px beside \""
+                        << captions.front()->label->text << "\" at " << captions.front()->layout.pixelSize
+                        << " px\n";
+        return out.str();
+    }
+
 private:
     std::unique_ptr<TempDataDir> data_;
 };
@@ -125,5 +194,42 @@ TEST_F(LayoutTest, EveryControlIsInsideTheWindowAndTakesClicksAtEverySize) {
                 Step(3);
                 EXPECT_EQ(Problems(screen.modal), "")
                     << screen.name << " at " << size.w << "x" << size.h << (resized ? " after a resize" : "");
+            }
+}
+
+// Every screen in every language at the sizes players use: no word broken or cut short, no text
+// running out of its box, none under the readable size, one text size along a row of buttons.
+TEST_F(LayoutTest, EveryTextFitsInEveryLanguageAtEverySize) {
+    if (ml::Text::UsingApproximateMetrics()) GTEST_SKIP() << "no font engine";
+    const char* languages[] = {"English",  "Chinese", "Spanish", "Russian", "Ukrainian", "French",
+                               "Japanese", "German",  "Polish",  "Arabic",  "Hindi"};
+    struct Size {
+        int w, h;
+    } sizes[] = {{800, 480}, {1366, 768}, {1920, 1080}, {1080, 1920}};
+    struct Screen {
+        const char* name;
+        int scene;  // -1: the main menu
+    } screens[] = {{"main menu", -1},
+                   {"level select", GameScenes::kLevelSelect},
+                   {"map editor", GameScenes::kMapEditor},
+                   {"perk shop", GameScenes::kPerkShop},
+                   {"skill shop", GameScenes::kSkillShop}};
+    for (const char* language : languages)
+        for (const Size& size : sizes)
+            for (const Screen& screen : screens) {
+                ml::Engine::Get().Reset();
+                GameScenes::RegisterAll();
+                MyPlayerPrefs::instance = nullptr;
+                ml::Screen::SetSize(size.w, size.h);
+                GameScenes::CreateRunLongObjects();
+                MyPlayerPrefs::SetString(PrefKeys::kLanguage, language);
+                MyPlayerPrefs::SetInt("levelsUnlocked0", 1);  // every menu entry usable
+                if (screen.scene < 0)
+                    GameScenes::Boot();
+                else
+                    ml::Engine::Get().LoadSceneNow(screen.scene);
+                Step(4);
+                EXPECT_EQ(TextProblems(), "")
+                    << screen.name << " in " << language << " at " << size.w << "x" << size.h;
             }
 }

@@ -217,8 +217,8 @@ TEST_F(ShopsE2ETest, HouseAdvertisementsRewardAndInterstitial) {
     ClickButton(Named("HouseAdCanvas/CloseAd"));
     EXPECT_EQ(ml::GameObject::Find("HouseAdCanvas"), nullptr);
     EXPECT_TRUE(Screenshot("e2e-reward-popup.png"));
+    EXPECT_EQ(OnCanvas<AdvertisementPopup>(), nullptr) << "the reward took the offer's place";
     ClickButton(ButtonWithText("OK"));
-    ClickButton(ButtonWithText("Close"));
 
     // The third gate pass shows a house interstitial; its close button comes after a few seconds
     // and closing it leads on to the scene asked for.

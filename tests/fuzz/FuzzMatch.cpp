@@ -6,11 +6,13 @@
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "scenes/GameScenes.h"
+#include "support/OffscreenBackend.h"
 #include "support/TempDataDir.h"
 
 namespace FuzzMatch {
@@ -18,6 +20,7 @@ namespace {
 
 struct Game {
     std::string templates;
+    bool draw = false;
     std::unique_ptr<TempDataDir> data;
 };
 
@@ -28,15 +31,20 @@ Game& Current() {
 
 }  // namespace
 
-void Ensure(const std::string& templates) {
+void Ensure(const std::string& templates, bool draw) {
     Game& g = Current();
-    if (g.data && MyPlayerPrefs::instance && g.templates == templates) return;
+    if (g.data && MyPlayerPrefs::instance && g.templates == templates && g.draw == draw) return;
     ml::LogCapture quiet;
     ml::Engine::Get().Reset();
     MyPlayerPrefs::instance = nullptr;
     g.data.reset();
     g.data = std::make_unique<TempDataDir>();
     g.templates = templates;
+    g.draw = draw;
+    // Saves of every input go to a throwaway folder: syncing them would be most of the time.
+    ml::Files::SetSyncToDisk(false);
+    if (draw)
+        if (auto backend = OffscreenBackend(480, 270)) ml::Engine::Get().SetBackend(std::move(backend));
     MapTemplates::UseFolder(templates);
     GameScenes::RegisterAll();
     GameScenes::CreateRunLongObjects();
@@ -57,11 +65,20 @@ void Play(const std::string& document, int frames, void (*prepare)(void*), void*
     ml::Time::timeScale = 1;
 }
 
+void Show(int scene, int frames) {
+    ml::LogCapture quiet;
+    ml::Random::InitState(12345);
+    ml::Engine::Get().LoadSceneNow(scene);
+    for (int i = 0; i < frames; ++i) ml::Engine::Get().Tick(1.0 / 60);
+    ml::Time::timeScale = 1;
+}
+
 void Drop() {
     ml::Engine::Get().Reset();
     MyPlayerPrefs::instance = nullptr;
     Current().data.reset();
     Current().templates.clear();
+    ml::Files::SetSyncToDisk(true);
     MapTemplates::UseFolder("Templates");
 }
 

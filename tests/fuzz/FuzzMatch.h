@@ -7,8 +7,12 @@
 // loads the match scene again).
 namespace FuzzMatch {
 
-// Makes the game if needed, with the map layouts of the resources folder `templates`.
-void Ensure(const std::string& templates);
+// Makes the game if needed, with the map layouts of the resources folder `templates` (read
+// once per process, big ones included). With `draw`, frames are rendered on SDL's offscreen
+// driver (labels, text and all), else the engine runs headless.
+void Ensure(const std::string& templates, bool draw = false);
+// Loads a scene of the game and plays `frames` frames.
+void Show(int scene, int frames);
 // Selects `document` as a built-in AI battle and loads the match scene; `prepare` runs after
 // the scene's objects exist and before their first frame. Then plays `frames` frames.
 void Play(const std::string& document, int frames, void (*prepare)(void*) = nullptr, void* context = nullptr);

@@ -34,9 +34,11 @@ const std::filesystem::path kResources = MARCHLANDS_FUZZ_RESOURCES;
 
 TEST(FuzzReplayTest, SaveFileCorpus) {
     Replay("savefile", FuzzSaveFile);
+    FuzzMatch::Drop();
 }
 TEST(FuzzReplayTest, SaveFileRecordCorpus) {
     Replay("savefile-record", FuzzSaveFileRecord);
+    FuzzMatch::Drop();
 }
 TEST(FuzzReplayTest, TranslationsCorpus) {
     Replay("translations", FuzzTranslations, {kResources / "Translations"});
@@ -51,6 +53,23 @@ TEST(FuzzReplayTest, TemplateCorpus) {
 }
 TEST(FuzzReplayTest, ServerRepliesCorpus) {
     Replay("serverreplies", FuzzServerReplies);
+    FuzzMatch::Drop();
+}
+TEST(FuzzReplayTest, TextLayoutCorpus) {
+    Replay("textlayout", FuzzTextLayout);
+}
+TEST(FuzzReplayTest, FontCorpus) {
+    Replay("font", FuzzFont, {kResources / "Fonts"});
+}
+TEST(FuzzReplayTest, PngCorpus) {
+    Replay("png", FuzzPng, {kResources / "Images"});
+}
+TEST(FuzzReplayTest, HttpReplyCorpus) {
+    Replay("http", FuzzHttpReply);
+}
+TEST(FuzzReplayTest, ClipboardCorpus) {
+    Replay("clipboard", FuzzClipboard);
+    FuzzMatch::Drop();
 }
 
 }  // namespace

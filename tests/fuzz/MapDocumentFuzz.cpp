@@ -1,20 +1,61 @@
+#include <algorithm>
+
 #include "fuzz/FuzzMatch.h"
 #include "fuzz/FuzzTargets.h"
 #include "maps/MapData.h"
 #include "maps/MapTemplates.h"
 #include "match/Node.h"
+#include "match/Perks.h"
+#include "platform/Engine.h"
 #include "simulation/GameMap.h"
 #include "simulation/Tile.h"
 
 namespace {
 
-// Layouts with more tiles than this are played on a small one instead: the fuzzer looks for
-// faults in reading and playing, and a few thousand tiles per input would slow it a hundredfold.
-constexpr int kMaxFuzzTiles = 200;
+// What the player does in the match, from the bytes after the document: three bytes a move.
+constexpr size_t kMaxMoves = 16;
+// Frames are rendered (labels included); big layouts play fewer of them per input.
+constexpr int kFramesPerMove = 2;
+constexpr int kFramesAfter = 8;
+constexpr int kBigLayoutTiles = 400;
+
+std::vector<Tile*> Tiles() {
+    Node* node = Node::instance.Get();
+    if (!node || !node->map) return {};
+    return node->map->gameObject()->GetComponentsInChildren<Tile>(true);
+}
+
+// One move: a send of part of a tile's people to a neighbour, a perk dropped on a tile, or a
+// pause of a few frames.
+void PlayMove(const std::vector<Tile*>& tiles, unsigned char op, unsigned char a, unsigned char b) {
+    Tile* from = tiles[a % tiles.size()];
+    switch (op % 3) {
+        case 0: {
+            std::vector<Tile*> next = from->GetAdjacentTiles();
+            if (!next.empty()) from->SendPopulation(next[b % next.size()], float(op % 100 + 1) / 100.f);
+            break;
+        }
+        case 1: {
+            const auto perk = Perk(b % Perks::kCount);
+            const bool own = from->GetTeam() == Node::instance->map->GetPlayerTeam();
+            if (Perks::CanTarget(perk, own)) Perks::Apply(perk, *from, from->transform()->GetPosition());
+            break;
+        }
+        default:
+            for (int i = 0; i < b % 20; ++i) ml::Engine::Get().Tick(1.0 / 60);
+    }
+}
 
 }  // namespace
 
-std::string FuzzMapDocument(std::string_view text) {
+std::string FuzzMapDocument(std::string_view input) {
+    // The document, then (after a NUL byte) the moves; without one the document's last bytes
+    // make the moves, so shipped maps are played too.
+    const size_t split = input.find('\0');
+    const std::string_view text = input.substr(0, split);
+    const std::string_view moves = split == std::string_view::npos
+                                       ? input.substr(input.size() - std::min(input.size(), kMaxMoves * 3))
+                                       : input.substr(split + 1);
     MapData d = MapData::Empty();
     try {
         d = MapData::Parse(std::string(text));
@@ -38,16 +79,19 @@ std::string FuzzMapDocument(std::string_view text) {
     }
     if (again.ToText() != written) return "a document changes through writing and reading";
 
-    FuzzMatch::Ensure("Templates");
+    FuzzMatch::Ensure("Templates", /*draw=*/true);
     ml::GameObject* layout = MapTemplates::Find(d.templateName);
-    if (layout && layout->transform().GetChildCount() > kMaxFuzzTiles) {
-        d.templateName = "Western US";
-        FuzzMatch::Play(d.ToText(), 40);
-    } else {
-        FuzzMatch::Play(written, 40);
+    const bool big = layout && layout->transform().GetChildCount() > kBigLayoutTiles;
+    FuzzMatch::Play(written, 1);
+    const std::vector<Tile*> tiles = Tiles();
+    if (!tiles.empty()) {
+        for (size_t i = 0; i + 2 < moves.size() && i / 3 < kMaxMoves; i += 3) {
+            PlayMove(tiles, moves[i], moves[i + 1], moves[i + 2]);
+            for (int f = 0; f < (big ? 1 : kFramesPerMove); ++f) ml::Engine::Get().Tick(1.0 / 60);
+        }
+        for (int f = 0; f < (big ? 4 : kFramesAfter); ++f) ml::Engine::Get().Tick(1.0 / 60);
     }
-    if (Node* node = Node::instance.Get(); node && node->map)
-        for (Tile* t : node->map->gameObject()->GetComponentsInChildren<Tile>(true))
-            if (t->currentPopulation < 0) return "a tile's population went negative";
+    for (Tile* t : Tiles())
+        if (t->currentPopulation < 0) return "a tile's population went negative";
     return {};
 }

@@ -1,7 +1,25 @@
 #include <zlib.h>
 
+#include "fuzz/FuzzMatch.h"
 #include "fuzz/FuzzTargets.h"
+#include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PlayerPrefsFormat.h"
+#include "scenes/GameScenes.h"
+
+namespace {
+
+// The game as a player who kept this save would start it: the store holds the decoded record
+// and the main menu comes up (language, unlocked screens, coins, notices) for a few frames.
+std::string StartMenuFrom(const PlayerPrefsData& data) {
+    FuzzMatch::Ensure("Templates");
+    if (!MyPlayerPrefs::instance) return "the store was not created";
+    MyPlayerPrefs::instance->d = std::make_shared<PlayerPrefsData>(data);
+    MyPlayerPrefs::saveStatus = {};
+    FuzzMatch::Show(GameScenes::kMainMenu, 3);
+    return {};
+}
+
+}  // namespace
 
 std::string FuzzSaveFile(std::string_view bytes) {
     auto result = PlayerPrefsFormat::Decode(bytes);
@@ -14,7 +32,7 @@ std::string FuzzSaveFile(std::string_view bytes) {
     if (!again.data) return "a decoded record does not decode after encoding";
     if (!SameContents(*again.data, *result.data)) return "a decoded record changes through encoding";
     if (PlayerPrefsFormat::Encode(*again.data) != encoded) return "encoding is not stable";
-    return {};
+    return StartMenuFrom(*result.data);
 }
 
 std::string FuzzSaveFileRecord(std::string_view record) {

@@ -137,11 +137,14 @@ check_game() {
     [ -f "$home/.local/share/Marchlands/Marchlands/myPlayerPrefs.sav" ] ||
         fail "$label: no save file under XDG_DATA_HOME"
 
-    # MARCHLANDS_RESOURCES still wins over the installed resources.
+    # MARCHLANDS_RESOURCES still wins over the installed resources: an empty folder there is a
+    # damaged installation, named, with exit status 2.
     mkdir -p "$work/empty"
+    rc=0
     run_installed "$home" env MARCHLANDS_RESOURCES="$work/empty" "$bin" --screenshot "$work/empty.png" \
-        --frames 1 >"$work/override.log" 2>&1 || fail "$label: the game failed with empty resources"
-    grep -q "resource not found: Translations/Translations" "$work/override.log" ||
+        --frames 1 >"$work/override.log" 2>&1 || rc=$?
+    [ "$rc" -eq 2 ] || fail "$label: empty resources exit with $rc, not 2"
+    grep -q "data folder $work/empty is incomplete" "$work/override.log" ||
         fail "$label: MARCHLANDS_RESOURCES did not override the installed resources"
 }
 

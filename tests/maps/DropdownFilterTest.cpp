@@ -19,6 +19,19 @@ TEST(DropdownFilterMatch, APrefixWinsOverAnEarlierOptionThatOnlyContainsTheText)
     for (const auto& c : cases) EXPECT_EQ(DropdownFilter::MatchIndex(options, c.input), c.index) << c.input;
 }
 
+// Letter case in every script the game ships, not only A to Z.
+TEST(DropdownFilterMatch, CaseIsFoldedInEveryScript) {
+    const std::vector<std::string> options = {"Africa", "Округа США", "États-Unis", "Straße",
+                                              "Ελλάδα", "Україна",    "ＡＢＣ"};
+    struct Case {
+        const char* typed;
+        int index;
+    } cases[] = {{"округа", 1},     {"ОКРУГА", 1},  {"сша", 1},     {"états", 2},
+                 {"ÉTATS-UNIS", 2}, {"unis", 2},    {"STRASSE", 3}, {"ελλ", 4},
+                 {"ΕΛΛΆΔΑ", 4},     {"УКРАЇНА", 5}, {"abc", 6},     {"\xff\xfe", -1}};
+    for (const auto& c : cases) EXPECT_EQ(DropdownFilter::MatchIndex(options, c.typed), c.index) << c.typed;
+}
+
 TEST(DropdownFilterMatch, ScrollValueStaysWithinTheBar) {
     struct Case {
         int index, count;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include "maps/MapData.h"
+#include "menus/EditorManager.h"
+#include "platform/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
@@ -58,9 +63,9 @@ TEST_F(MapEditingTest, NumberInputAcceptsOnlyWholeDecimalNumbersInRange) {
     struct Case {
         const char* text;
         std::optional<int32_t> value;
-    } cases[] = {{"25", 25},          {"0", 0},    {"-5", -5}, {"2147483647", 2147483647},
-                 {"abc", {}},         {"", {}},    {" 5", {}}, {"5 ", {}},
-                 {"99999999999", {}}, {"1e3", {}}, {"+5", {}}, {"5.0", {}}};
+    } cases[] = {{"25", 25},          {"0", 0},    {"100000", 100000}, {"100001", {}}, {"-5", {}},
+                 {"2147483647", {}},  {"abc", {}}, {"", {}},           {" 5", {}},     {"5 ", {}},
+                 {"99999999999", {}}, {"1e3", {}}, {"+5", {}},         {"5.0", {}}};
     for (const auto& c : cases) EXPECT_EQ(MapEditing::ParsePopulation(c.text), c.value) << c.text;
 }
 
@@ -257,4 +262,159 @@ TEST_F(MapEditingTest, AHoldThatBeganOnThePanelPaintsNothing) {
     Move(ScreenOf(ca) + ml::Vector2{2, 2});
     Release(ScreenOf(ca));
     EXPECT_EQ(ca->currentPopulation, before);
+}
+
+// A stroke fast enough to cross many counties between two frames paints every one it passed.
+TEST_F(MapEditingTest, AFastStrokePaintsEveryTileOnItsPath) {
+    Edit(R"({"tiles":[],"templateName":"Texas Counties","mapName":"T","playerTeam":"Red"})");
+    Tool(MapEditing::kTeamTool);
+    Panel()->editorDropdown2->SetValue(5);
+    const ml::Vector2 from{ml::Screen::width * 0.05f, ml::Screen::height * 0.45f};
+    const ml::Vector2 to{ml::Screen::width * 0.95f, ml::Screen::height * 0.5f};
+    std::vector<Tile*> crossed;
+    for (float f = 0; f <= 1; f += 0.0005f)
+        if (Tile* t = CameraController::TileAtScreenPoint(from + (to - from) * f);
+            t && std::find(crossed.begin(), crossed.end(), t) == crossed.end())
+            crossed.push_back(t);
+    ASSERT_GE(crossed.size(), 12u) << "the path crosses a dozen counties";
+    Press(from);
+    Move(to);
+    Release(to);
+    for (Tile* t : crossed) EXPECT_EQ(t->team, static_cast<Team>(5)) << t->gameObject()->name;
+    EXPECT_EQ(Panel()->UndoSteps(), 1u) << "one stroke, one step";
+}
+
+// The pause panel's retry would reload the map and drop every unsaved edit.
+TEST_F(MapEditingTest, RetryIsOffInTheEditorAndLeavingReturnsToTheEditorScreen) {
+    Edit(Western());
+    Node& node = *Node::instance;
+    ASSERT_TRUE(node.pauseRetryButton);
+    EXPECT_FALSE(node.pauseRetryButton->interactable);
+    Tool(MapEditing::kPopulationTool);
+    Number("31");
+    Tap(TileNamed("Nevada"));
+    node.RetryLevel();
+    Step(2);
+    ASSERT_EQ(Node::instance.Get(), &node) << "the match was not reloaded";
+    EXPECT_EQ(TileNamed("Nevada")->currentPopulation, 31);
+    EXPECT_EQ(Record(Leave(), "Nevada")->p, 31);
+    EXPECT_EQ(ml::Engine::Get().ActiveSceneIndex(), GameScenes::kMapEditor);
+}
+
+// What a restart would find: the save file as it is on disk now.
+static std::optional<MapData> StoredMap() {
+    PlayerPrefsData disk = MyPlayerPrefs::LoadData();
+    auto it = disk.stringListDict.find("playerMaps");
+    if (it == disk.stringListDict.end() || !it->second || it->second->empty()) return std::nullopt;
+    return MapData::Parse(it->second->front());
+}
+
+TEST_F(MapEditingTest, StrokesReachTheSaveFileWithinSecondsAndSurviveAKill) {
+    Edit(Western());
+    MapManager::SaveMaps();
+    Tool(MapEditing::kPopulationTool);
+    Number("57");
+    Tap(TileNamed("Nevada"));
+    EXPECT_TRUE(Panel()->HasUnsavedChanges());
+    Step(70);  // a little over a second with the pointer up
+    EXPECT_FALSE(Panel()->HasUnsavedChanges());
+    std::optional<MapData> stored = StoredMap();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Record(*stored, "Nevada")->p, 57);
+
+    // A long stroke is saved while it goes on, too.
+    Number("58");
+    Press(ScreenOf(TileNamed("Arizona")));
+    Step(MapEditing::kAutosaveLatestSeconds * 60 + 5);
+    EXPECT_EQ(Record(*StoredMap(), "Arizona")->p, 58);
+    Release(ScreenOf(TileNamed("Arizona")));
+
+    // The game killed outright a couple of seconds after a stroke: the stroke is on disk.
+    EXPECT_EXIT(
+        {
+            Number("59");
+            Tap(TileNamed("Oregon"));
+            Step(120);
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(Record(*StoredMap(), "Oregon")->p, 59);
+}
+
+TEST_F(MapEditingTest, TheQuitEventSavesAtOnce) {
+    Edit(Western());
+    Tool(MapEditing::kPopulationTool);
+    Number("61");
+    Tap(TileNamed("California"));
+    ml::Engine::Get().Quit();
+    Step(1);
+    ASSERT_TRUE(StoredMap());
+    EXPECT_EQ(Record(*StoredMap(), "California")->p, 61);
+}
+
+TEST_F(MapEditingTest, BrushesReachNeighboursAndAFillIsOneStep) {
+    Edit(Western());
+    Tool(MapEditing::kPopulationTool);
+    Tile* ca = TileNamed("California");
+    auto ring = [](const std::vector<Tile*>& from) {
+        std::vector<Tile*> out = from;
+        for (Tile* t : from)
+            for (const auto& h : t->adjacentTiles)
+                if (std::find(out.begin(), out.end(), h.Get()) == out.end()) out.push_back(h.Get());
+        return out;
+    };
+    const std::vector<Tile*> one = ring({ca}), two = ring(one);
+    ASSERT_GT(one.size(), 1u);
+    ASSERT_GT(two.size(), one.size());
+    Panel()->editorBrushDropdown->SetValue(MapEditing::kNeighbours);
+    Number("71");
+    Tap(ca);
+    for (const auto& h : Node::instance->MapTiles())
+        EXPECT_EQ(h->currentPopulation == 71, std::find(one.begin(), one.end(), h.Get()) != one.end())
+            << h->gameObject()->name;
+    Panel()->editorBrushDropdown->SetValue(MapEditing::kTwoSteps);
+    Number("72");
+    Tap(ca);
+    for (Tile* t : two) EXPECT_EQ(t->currentPopulation, 72) << t->gameObject()->name;
+
+    // A fill takes the connected tiles of the pressed tile's value, and undoes as one step.
+    Tool(MapEditing::kTeamTool);
+    Panel()->editorBrushDropdown->SetValue(MapEditing::kFill);
+    Panel()->editorDropdown2->SetValue(9);
+    Tile* nv = TileNamed("Nevada");
+    const Team green = nv->team;
+    std::vector<Team> before;
+    for (const auto& h : Node::instance->MapTiles()) before.push_back(h->team);
+    const size_t steps = Panel()->UndoSteps();
+    Tap(nv);
+    size_t filled = 0;
+    for (const auto& h : Node::instance->MapTiles()) filled += h->team == static_cast<Team>(9);
+    EXPECT_GE(filled, 2u) << "Nevada and its green neighbour Arizona";
+    EXPECT_EQ(ca->team, Team::Red) << "another team's tile is no part of the area";
+    EXPECT_EQ(TileNamed("Arizona")->team, static_cast<Team>(9));
+    EXPECT_EQ(Panel()->UndoSteps(), steps + 1);
+    ASSERT_TRUE(Panel()->Undo());
+    size_t i = 0;
+    for (const auto& h : Node::instance->MapTiles()) EXPECT_EQ(h->team, before[i++]) << h->gameObject()->name;
+    EXPECT_EQ(nv->team, green);
+}
+
+TEST_F(MapEditingTest, TheTileUnderThePointerIsNamed) {
+    Edit(Western());
+    Move(ScreenOf(TileNamed("Nevada")));
+    EXPECT_EQ(Panel()->tileNameLabel->text, "Nevada");
+    Move({2, 2});
+    EXPECT_EQ(Panel()->tileNameLabel->text, "");
+}
+
+// A map whose player team holds no land cannot be won or lost as a level: leaving says so.
+TEST_F(MapEditingTest, LeavingAMapWithoutPlayerLandWarns) {
+    Edit(Western("DarkBrown"));
+    Node::instance->ExitToMenu();
+    Step(3);
+    ml::Label* status =
+        ml::GameObject::Find("Canvas")->GetComponentInChildren<EditorManager>()->statusText.Get();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text, Node::kNoPlayerLandNotice);
+    EXPECT_TRUE(MapManager::editorNotice.empty()) << "said once";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "match/MatchHints.h"
 #include "match/Particle2D.h"
 #include "match/StrengthBar.h"
 #include "platform/ui/Button.h"
@@ -248,4 +249,154 @@ TEST_F(PerkDragTest, BombAndCapacityHitAnyTeam) {
     bool sparks = false;
     for (auto* root : ml::Engine::Get().SceneRoots()) sparks |= root->GetComponent<Particle2D>() != nullptr;
     EXPECT_TRUE(sparks);
+}
+
+// A used perk is gone from the save file at once, not at the next win: leaving the match or a
+// killed game must not hand it back.
+TEST_F(PerkDragTest, AUsedPerkIsGoneFromTheSaveFileAtOnce) {
+    Play(Western());
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(0), 2);
+    MyPlayerPrefs::SaveData();
+    Ready();
+    Tile* nv = TileNamed("Nevada");
+    Press(Slot(0));
+    Move(ScreenOf(nv));
+    Release(ScreenOf(nv));
+    ASSERT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Perk(0)), 1);
+    EXPECT_EQ(MyPlayerPrefs::LoadData().intDict[PrefKeys::Perk(0)], 1);
+}
+
+TEST_F(NodeControlsTest, ASpectatorTileOwnerIsReadAsNeutral) {
+    Play(Western("Red", 20, R"(,{"e":true,"t":25,"tn":"Utah","p":3,"mp":9})"));
+    EXPECT_EQ(TileNamed("Utah")->team, Team::Neutral);
+}
+
+// Two drags back to back: the first one's release and the second one's press may come in one
+// frame (a fast player, a slow frame) or in two. Each drag sends, and no tile keeps the aiming
+// colours afterwards.
+TEST_F(PointerTest, BackToBackDragsEachSendAndLeaveNoAimingColours) {
+    for (bool sameFrame : {true, false}) {
+        Play(Western());
+        Tile* ca = TileNamed("California");
+        Tile* nv = TileNamed("Nevada");
+        Tile* orr = TileNamed("Oregon");
+        Press(ScreenOf(ca));
+        Move(ScreenOf(nv));
+        ml::Input::SimulatePointerUp(ScreenOf(nv));
+        if (!sameFrame) Step(1);
+        ml::Input::SimulatePointerDown(ScreenOf(orr));
+        Step(2);
+        EXPECT_EQ(Controller().selectedTile.Get(), orr);
+        Move(ScreenOf(ca));
+        Release(ScreenOf(ca));
+        EXPECT_EQ(Units(), 2u) << (sameFrame ? "same frame" : "successive frames");
+        EXPECT_FALSE(Controller().selectedTile);
+        for (const auto& h : Node::instance->MapTiles()) {
+            const Tile* t = h.Get();
+            EXPECT_FALSE(t->selected) << t->gameObject()->name;
+            EXPECT_TRUE(t->GetLandColor() == TeamColor(t->team))
+                << t->gameObject()->name << (sameFrame ? " same frame" : " successive frames");
+        }
+    }
+}
+
+// Tap a perk, then tap its target: what phone players try first. The drag still works.
+TEST_F(PerkDragTest, ATappedPerkIsArmedAndATapOnATileDropsIt) {
+    Play(Western());
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(1), 2);
+    Ready();
+    Tile* ca = TileNamed("California");
+    const int before = ca->currentPopulation;
+    Press(Slot(1));
+    Release(Slot(1));
+    EXPECT_EQ(Controller().selectedPerk, 1);
+    EXPECT_TRUE(Controller().PerkArmed());
+    Step(5);
+    // Tapping the armed slot again puts it back; tapping it once more arms it again.
+    Press(Slot(1));
+    Release(Slot(1));
+    EXPECT_EQ(Controller().selectedPerk, -1);
+    Press(Slot(1));
+    Release(Slot(1));
+    ASSERT_TRUE(Controller().PerkArmed());
+    // A tap on a tile the perk cannot take (another team's) puts it back unused.
+    Press(ScreenOf(TileNamed("Nevada")));
+    Release(ScreenOf(TileNamed("Nevada")));
+    EXPECT_EQ(Controller().selectedPerk, -1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Perk(1)), 2);
+    Press(Slot(1));
+    Release(Slot(1));
+    // Press and release within one frame on the target.
+    ml::Input::SimulatePointerDown(ScreenOf(ca));
+    ml::Input::SimulatePointerUp(ScreenOf(ca));
+    Step(1);
+    EXPECT_GE(ca->currentPopulation, before + 20);
+    EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Perk(1)), 1);
+    EXPECT_EQ(Controller().selectedPerk, -1);
+    EXPECT_FALSE(Controller().PerkArmed());
+    EXPECT_FALSE(Node::instance->hoverPerk->gameObject()->activeSelf());
+}
+
+TEST_F(PerkDragTest, TheTooltipClosesWhenTheMatchEndsOrPauses) {
+    Play(Western());
+    MyPlayerPrefs::SetInt(PrefKeys::Perk(0), 1);
+    Ready();
+    PerkTooltip* tip = ml::GameObject::Find("PerkTooltip")->GetComponent<PerkTooltip>();
+    Move(Slot(0));
+    EXPECT_EQ(tip->Shown(), 0);
+    Node::instance->PauseGame();
+    Step(1);
+    EXPECT_EQ(tip->Shown(), -1) << "paused";
+    Node::instance->ResumeGame();
+    Step(2);
+    EXPECT_EQ(tip->Shown(), 0);
+    for (const auto& t : Node::instance->MapTiles())
+        if (t->team == Team::Red) t->SetTeam(Team::Green);
+    Step(1);
+    ASSERT_TRUE(Node::instance->gameOver());
+    EXPECT_EQ(tip->Shown(), -1) << "over the game-over popup";
+}
+
+// Which colour is the player's: "You" under the bar's left end, and a banner at the start.
+TEST_F(NodeControlsTest, ThePlayersColourIsNamedOnTheBarAndAtTheStart) {
+    Play(Western("Red"));
+    StrengthBar& bar = *Node::instance->strengthBar;
+    ASSERT_TRUE(bar.youMarker && bar.startBanner);
+    EXPECT_TRUE(bar.youMarker->ActiveInHierarchy());
+    EXPECT_EQ(bar.youSwatch->color, TeamColor(Team::Red));
+    EXPECT_TRUE(bar.startBanner->activeSelf());
+    EXPECT_EQ(bar.startBannerText->text, "Your colour: Red");
+    Step(static_cast<int>(StrengthBar::kBannerSeconds * 60) + 5);
+    EXPECT_FALSE(bar.startBanner->activeSelf()) << "the banner goes after a few seconds";
+    EXPECT_TRUE(bar.youMarker->ActiveInHierarchy()) << "the marker stays";
+
+    Play(Western("Spectator"));
+    StrengthBar& watched = *Node::instance->strengthBar;
+    EXPECT_FALSE(watched.youMarker->activeSelf()) << "nobody is \"you\" in a watched battle";
+    EXPECT_FALSE(watched.startBanner->activeSelf());
+}
+
+// Units arriving on a tile are drawn under the tile's number, never over it.
+TEST_F(PointerTest, ArrivingUnitsNeverHideATilesNumber) {
+    Play(Western());
+    Tile* ca = TileNamed("California");
+    Tile* nv = TileNamed("Nevada");
+    Press(ScreenOf(ca));
+    Move(ScreenOf(nv));
+    Release(ScreenOf(nv));
+    ASSERT_EQ(Units(), 1u);
+    MovingPopulation* unit = Node::instance->movingPopulations[0].Get();
+    const int number = nv->populationText->GetComponent<ml::RectTransform>()->GetCanvas()->sortingOrder;
+    for (ml::Canvas* c : unit->gameObject()->GetComponentsInChildren<ml::Canvas>())
+        EXPECT_LT(c->sortingOrder, number) << "the unit's number";
+    for (ml::SpriteRenderer* s : unit->gameObject()->GetComponentsInChildren<ml::SpriteRenderer>())
+        EXPECT_LT(s->sortingOrder, number) << "the unit's disc";
+}
+
+TEST_F(NodeControlsTest, PlayingAMapWithoutPlayerLandSaysWhyTheComputerPlaysIt) {
+    Play(Western("DarkBrown"));
+    StrengthBar& bar = *Node::instance->strengthBar;
+    EXPECT_TRUE(bar.startBanner->activeSelf());
+    EXPECT_EQ(bar.startBannerText->text, Node::kNoPlayerLandNotice);
+    EXPECT_FALSE(bar.youMarker->activeSelf());
 }

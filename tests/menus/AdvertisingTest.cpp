@@ -96,12 +96,15 @@ TEST_F(AdvertisingTest, EveryThirdGatePassShowsAnInterstitialAndTheSceneFollowsI
     EXPECT_EQ(Scene(), 3);
     EXPECT_EQ(ads->interstitial->shows, 0);
     EXPECT_EQ(MyPlayerPrefs::GetInt("playAdsTimer"), 2);
+    MyPlayerPrefs::SaveData();  // as a purchase would: the count of two reaches the file
     ml::InterstitialAd* shown = ads->interstitial;
     Tools::AttemptShowInterstitial(0);
     Step(1);
     EXPECT_EQ(Scene(), 3) << "waits for the close";
     EXPECT_EQ(ads->interstitial->shows, 1);
     EXPECT_EQ(MyPlayerPrefs::GetInt("playAdsTimer"), 0);
+    EXPECT_EQ(MyPlayerPrefs::LoadData().intDict["playAdsTimer"], 0)
+        << "the reset is saved, so the next session does not open with an advertisement";
     EXPECT_TRUE(log.Contains("interstitial loaded"));
     shown->onAdOpening();
     shown->onAdClosed();
@@ -227,17 +230,21 @@ TEST_F(AdvertisingTest, WatchingARewardedAdPaysOnceAndShowsThePopup) {
     EXPECT_LE(paid, 132);
     EXPECT_TRUE(log.Contains("HandleRewardedAdRewarded event received for 3 coins"));
     EXPECT_TRUE(log.Contains("HandleRewardedAdClosed event received"));
-    // The reward popup shows the amount as its first text.
-    bool found = false;
-    for (Popup* p : ml::GameObject::Find("Canvas")->GetComponentsInChildren<Popup>())
-        if (p != popup && !p->texts.empty() && p->texts[0] && p->texts[0]->text == std::to_string(paid))
-            found = true;
-    EXPECT_TRUE(found);
+    // The reward popup takes the offer's place and shows the amount as its first text.
+    const std::vector<Popup*> open = ml::GameObject::Find("Canvas")->GetComponentsInChildren<Popup>();
+    ASSERT_EQ(open.size(), 1u) << "one popup at a time";
+    ASSERT_FALSE(open[0]->texts.empty());
+    EXPECT_EQ(open[0]->texts[0]->text, std::to_string(paid));
+    EXPECT_EQ(InCanvas<AdvertisementPopup>(), nullptr);
     EXPECT_TRUE(b->interactable) << "the button stays usable for the scene";
     // A show that fails, or an advertisement that never loads, pays nothing.
     ScriptedAds::CompleteInit(*ads);
     ads->rewarded->onAdFailedToShow("busy");
     EXPECT_TRUE(log.Contains("HandleRewardedAdFailedToShow event received with message: busy"));
+    button->GetComponent<RewardedAdButton>()->SpawnPopup();
+    Step(1);
+    popup = InCanvas<AdvertisementPopup>();
+    ASSERT_NE(popup, nullptr);
     popup->WatchAd();
     EXPECT_EQ(ads->rewarded->shows, 0) << "not loaded";
     EXPECT_EQ(MyPlayerPrefs::GetInt("money"), paid);
@@ -263,4 +270,39 @@ TEST_F(AdvertisingTest, NoServiceMeansNoAdvertisementsAndEveryGateChangesScene) 
     Tools::AttemptShowInterstitial(3);
     Step(1);
     EXPECT_EQ(Scene(), 3);
+}
+
+// Closed before its countdown ran out, an advertisement pays nothing, and the offer says why.
+TEST_F(AdvertisingTest, AnAdvertisementClosedEarlySaysThatWatchingToTheEndPays) {
+    MyPlayerPrefs::SetInt("levelsUnlocked0", 1);
+    Ready();
+    ml::Instantiate(PrefabManager::instance->showAdPopup.Get(), &ml::GameObject::Find("Canvas")->transform());
+    Step(1);
+    AdvertisementPopup* offer = InCanvas<AdvertisementPopup>();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(offer->noteText);
+    EXPECT_EQ(offer->noteText->text, "");
+    MyPlayerPrefs::SetInt("money", 0);
+    offer->WatchAd();
+    ads->rewarded->onAdClosed();
+    Step(1);
+    EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 0);
+    EXPECT_EQ(offer->noteText->text, "The coins come when the advertisement is watched to the end.");
+}
+
+// The coin beside an amount keeps clear of its digits.
+TEST_F(AdvertisingTest, TheCoinKeepsItsDistanceFromTheAmount) {
+    for (ml::GameObject* tmpl :
+         {PrefabManager::instance->showAdPopup.Get(), PrefabManager::instance->showRewardPopup.Get()}) {
+        ml::GameObject* popup = ml::Instantiate(tmpl, &ml::GameObject::Find("Canvas")->transform());
+        ml::RectTransform* coin = nullptr;
+        ml::RectTransform* amount = nullptr;
+        for (auto* rt : popup->GetComponentsInChildren<ml::RectTransform>()) {
+            if (rt->gameObject()->name == "Coin") coin = rt;
+            if (rt->gameObject()->name == "Amount") amount = rt;
+        }
+        ASSERT_TRUE(coin && amount) << tmpl->name;
+        const ml::Rect c = coin->GetCanvasRect(), a = amount->GetCanvasRect();
+        EXPECT_GE(a.x - (c.x + c.width), 10) << tmpl->name;
+    }
 }

@@ -106,21 +106,27 @@ TEST_F(EditorManagerTest, DeleteAsksAndWithdrawsAfterTwoSeconds) {
     EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::IsOnlineMap("9")), 0);
 }
 
-TEST_F(EditorManagerTest, ImportRefusesWhatIsNoPlaceableMap) {
+TEST_F(EditorManagerTest, ImportRefusesWhatIsNoPlaceableMapAndSaysWhy) {
     std::string huge =
         R"({"templateName":"Western US","mapDescription":")" + std::string(3 << 20, 'x') + R"("})";
+    const std::string twice =
+        R"({"tiles":[{"tn":"Utah","p":1},{"tn":"Nevada"},{"tn":"Utah","p":2}],"templateName":"Western US"})";
     struct Case {
         std::string clipboard;
         bool importEnabled;
-    } cases[] = {{"", false},
-                 {"hello", false},
-                 {"[1,2]", false},
-                 {"\"text\"", false},
-                 {R"({"tiles":5})", false},
-                 {huge, false},
-                 {"{}", true},
-                 {R"({"templateName":"Menu Demo"})", true},
-                 {R"({"templateName":"Nowhere"})", true}};
+        const char* reason;
+    } cases[] = {{"", false, "The clipboard holds no map"},
+                 {"hello", true, "This is not a map"},
+                 {"[1,2]", true, "This is not a map"},
+                 {"\"text\"", true, "This is not a map"},
+                 {R"({"tiles":5})", true, "This map holds numbers or values the game cannot read"},
+                 {R"({"tiles":[{"tn":"Utah","p":1e12}],"templateName":"Western US"})", true,
+                  "This map holds numbers or values the game cannot read"},
+                 {twice, true, "This map lists a tile more than once"},
+                 {huge, true, "This map is too big to import"},
+                 {"{}", true, "This map uses a layout this game does not have"},
+                 {R"({"templateName":"Menu Demo"})", true, "This map uses a layout this game does not have"},
+                 {R"({"templateName":"Nowhere"})", true, "This map uses a layout this game does not have"}};
     for (const auto& c : cases) {
         ml::System::SetClipboardText(c.clipboard);
         EditorManager* e = Open({Doc("Mine")});
@@ -130,8 +136,55 @@ TEST_F(EditorManagerTest, ImportRefusesWhatIsNoPlaceableMap) {
         Step(2);
         EXPECT_EQ(MapManager::playerMaps.size(), 1u) << c.clipboard.substr(0, 40);
         ASSERT_NE(Screen(), nullptr) << "the screen stays";
-        EXPECT_FALSE(Screen()->statusText->text.empty()) << "the screen says why";
+        EXPECT_EQ(Screen()->statusText->text, c.reason) << c.clipboard.substr(0, 40);
     }
+}
+
+// The clipboard can change while the screen is open (another program, or this one).
+TEST_F(EditorManagerTest, TheImportButtonFollowsTheClipboard) {
+    EditorManager* e = Open({Doc("Mine")});
+    EXPECT_FALSE(e->importButton->interactable);
+    ml::System::SetClipboardText(Doc("Other"));
+    Step(1);
+    EXPECT_TRUE(e->importButton->interactable);
+    ml::System::SetClipboardText("");
+    ml::System::NoteClipboardMayHaveChanged();
+    Step(1);
+    EXPECT_FALSE(e->importButton->interactable);
+}
+
+TEST_F(EditorManagerTest, MapsGoToFilesAndComeBackFromThem) {
+    EditorManager* e = Open({Doc("Coast/West: *best*", "77"), Doc("..", "78")});
+    EXPECT_FALSE(e->importFileButton->interactable) << "no files yet";
+    e->exportFileButton->Press();
+    e->playerMapsDropdown->SetValue(1);
+    e->exportFileButton->Press();
+    e->playerMapsDropdown->SetValue(0);
+    e->exportFileButton->Press();
+    const std::string folder = ml::Files::PersistentDataPath() + "/maps";
+    EXPECT_EQ(Screen()->statusText->text, "Written to " + folder + "/Coast_West_ _best_ (2).json");
+    ASSERT_EQ(e->mapFilesDropdown->options.size(), 3u);
+    EXPECT_EQ(e->mapFilesDropdown->options[0].text, "Coast_West_ _best_ (2).json");
+    EXPECT_EQ(e->mapFilesDropdown->options[2].text, "map.json");
+    EXPECT_TRUE(e->importFileButton->interactable);
+    // A file that is no map says so; a good one becomes a new map under a new id.
+    ASSERT_TRUE(
+        ml::Files::WriteAtomic(folder + "/broken.json", "{\"tiles\":[{\"tn\":\"A\"},{\"tn\":\"A\"}]}"));
+    e = Open({Doc("Mine", "5")});
+    ASSERT_EQ(e->mapFilesDropdown->options.size(), 4u);
+    e->mapFilesDropdown->SetValue(2);
+    ASSERT_EQ(e->mapFilesDropdown->options[2].text, "broken.json");
+    e->importFileButton->Press();
+    Step(2);
+    EXPECT_EQ(Screen()->statusText->text, "This map lists a tile more than once");
+    Screen()->mapFilesDropdown->SetValue(0);
+    Screen()->importFileButton->Press();
+    Step(3);
+    ASSERT_EQ(MapManager::playerMaps.size(), 2u);
+    MapData copy = MapData::Parse(MapManager::playerMaps[1]);
+    EXPECT_EQ(copy.mapName, "Coast/West: *best*");
+    EXPECT_NE(copy.mapId, "77");
+    EXPECT_NE(MapEditing::instance.Get(), nullptr);
 }
 
 TEST_F(EditorManagerTest, ExportThenImportAddsACopyUnderANewIdAndOpensItInTheEditor) {
@@ -174,7 +227,10 @@ TEST_F(EditorManagerTest, OfficialMapFilesTakePlainNamesOnly) {
         EXPECT_FALSE(std::filesystem::exists(folder) && !std::filesystem::is_empty(folder)) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(ml::Files::PersistentDataPath() + "/Resources/escape.txt"));
-    EditorManager* e = Open({Doc("Coast")});
+    EditorManager* e = Open({"not a map"});
+    ASSERT_TRUE(e->AddToOfficialMapsList() == false);
+    EXPECT_EQ(e->statusText->text, "This map cannot be read") << "a failure says so";
+    e = Open({Doc("Coast")});
     ASSERT_TRUE(e->AddToOfficialMapsList());
     EXPECT_EQ(ml::Files::ReadAll((folder / "Coast.txt").string(), 1 << 20), Doc("Coast") + "\n");
 }

@@ -51,10 +51,10 @@ TEST_F(MenuNoticeTest, NothingIsShownWhileProgressIsSafe) {
 TEST_F(MenuNoticeTest, ResetFromUnreadableFilesIsShownWithTheFolderAndTakesNoClicks) {
     PlayerPrefsData d;
     d.intDict["money"] = 777;
-    std::string newer = PlayerPrefsFormat::Encode(d);
-    newer[8] = 2;
-    Write(MyPlayerPrefs::MainFilePath(), newer);
-    Write(MyPlayerPrefs::BackupFilePath(), newer);
+    std::string damaged = PlayerPrefsFormat::Encode(d);
+    damaged[20] ^= 0x10;
+    Write(MyPlayerPrefs::MainFilePath(), damaged);
+    Write(MyPlayerPrefs::BackupFilePath(), damaged);
     ml::LogCapture log(true);
     Boot();
     ASSERT_TRUE(Notice());
@@ -64,7 +64,7 @@ TEST_F(MenuNoticeTest, ResetFromUnreadableFilesIsShownWithTheFolderAndTakesNoCli
     EXPECT_TRUE(log.Contains("main menu notice: " + *Notice()));
     EXPECT_EQ(MyPlayerPrefs::saveStatus.setAside.size(), 2u);
     for (const std::string& kept : MyPlayerPrefs::saveStatus.setAside)
-        EXPECT_EQ(ml::Files::ReadAll(kept, 1 << 20), newer);
+        EXPECT_EQ(ml::Files::ReadAll(kept, 1 << 20), damaged);
     EXPECT_TRUE(Screenshot("menu-notice-reset.png"));
 
     // Play still works with the notice up: a fresh install goes into the tutorial.
@@ -73,6 +73,41 @@ TEST_F(MenuNoticeTest, ResetFromUnreadableFilesIsShownWithTheFolderAndTakesNoCli
     Click(CentreOf(play));
     Frames(3);
     EXPECT_TRUE(Node::instance);
+}
+
+// A save from a newer version of the game: the menu says so, the run plays fresh, and the
+// files are still as the newer version left them when the run ends.
+TEST_F(MenuNoticeTest, SaveFromANewerVersionIsKeptAndTheMenuSaysSo) {
+    PlayerPrefsData d;
+    d.intDict["money"] = 777;
+    std::string newer = PlayerPrefsFormat::Encode(d);
+    newer[8] = 2;
+    Write(MyPlayerPrefs::MainFilePath(), newer);
+    Write(MyPlayerPrefs::BackupFilePath(), newer);
+    ml::LogCapture log;
+    Boot();
+    ASSERT_TRUE(Notice());
+    EXPECT_EQ(*Notice(),
+              "Your saved progress belongs to a newer version of the game. It is kept unchanged, and "
+              "progress made here will not be saved.");
+    EXPECT_TRUE(Screenshot("menu-notice-newer.png"));
+    ml::Engine::Get().Reset();
+    EXPECT_EQ(ml::Files::ReadAll(MyPlayerPrefs::MainFilePath(), 1 << 20), newer);
+    EXPECT_EQ(ml::Files::ReadAll(MyPlayerPrefs::BackupFilePath(), 1 << 20), newer);
+}
+
+// A folder where the lock file goes: the menu names it and the run writes nothing.
+TEST_F(MenuNoticeTest, LockFileThatCannotBeUsedIsNamed) {
+    const std::string lock = Folder() + MyPlayerPrefs::kLockFileName;
+    std::filesystem::create_directory(lock);
+    ml::LogCapture log;
+    Boot();
+    ASSERT_TRUE(Notice());
+    EXPECT_EQ(*Notice(),
+              "The save folder's lock file cannot be used, so progress made here will not be saved. "
+              "Remove or repair this file:\n" +
+                  lock);
+    EXPECT_FALSE(ml::Files::Exists(MyPlayerPrefs::MainFilePath())) << "the first-run values were not saved";
 }
 
 // The save folder cannot be written (here: its path runs through a file).
@@ -115,9 +150,9 @@ TEST_F(MenuNoticeTest, SecondCopyOfTheGameIsToldItWillNotSave) {
     close(ready[0]);
     close(ready[1]);
     ASSERT_TRUE(Notice());
-    EXPECT_EQ(
-        *Notice(),
-        "Das Spiel läuft bereits in einem anderen Fenster. Fortschritt von hier wird nicht gespeichert.");
+    EXPECT_EQ(*Notice(),
+              "Das Spiel läuft bereits in einem anderen Fenster. Fortschritte in diesem Fenster werden nicht "
+              "gespeichert.");
     EXPECT_FALSE(ml::Files::Exists(MyPlayerPrefs::MainFilePath())) << "the first-run values were not saved";
     EXPECT_TRUE(Screenshot("menu-notice-second-copy.png"));
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "menus/MenuManager.h"
 #include "menus/ReviewDialog.h"
@@ -33,6 +36,10 @@ struct ScriptedNotifications : ml::NotificationService {
     std::vector<ml::NotificationChannel> channels;
     std::vector<std::pair<ml::Notification, std::string>> sent;
     std::string error;
+    bool waiting = false;              // a send whose outcome is not known yet
+    std::vector<std::string> arrived;  // failures the service has learnt of since
+    std::vector<std::string> CollectFailures() override { return std::exchange(arrived, {}); }
+    bool Waiting() const override { return waiting; }
     std::string RegisterChannel(const ml::NotificationChannel& c) override {
         channels.push_back(c);
         return {};
@@ -120,6 +127,24 @@ TEST_F(MenuServicesTest, ReminderScheduledOnceWhateverHappens) {
     EXPECT_EQ(notes->sent[0].first.dueInMinutes, 7000);
     EXPECT_EQ(notes->sent[0].second, "channel_id");
     EXPECT_EQ(MyPlayerPrefs::GetInt("scheduledNotification"), 1);
+    EXPECT_EQ(MyPlayerPrefs::LoadData().intDict["scheduledNotification"], 1)
+        << "saved, so the next launch does not schedule another";
+}
+
+// The scheduler's outcome arrives frames later, after the menu is gone; it is still logged.
+TEST_F(MenuServicesTest, AReminderFailureLearntLaterIsAWarning) {
+    notes->waiting = true;
+    EnterMenu();
+    ml::LogCapture log;
+    ml::GameObject::Find("Canvas")->GetComponent<MenuManager>()->ToScene(4);
+    Step(3);
+    EXPECT_EQ(ml::Engine::Get().ActiveSceneIndex(), 4);
+    EXPECT_FALSE(log.Contains("reminder not scheduled: systemd-run failed with status 1"));
+    notes->arrived = {"systemd-run failed with status 1"};
+    notes->waiting = false;
+    Step(2);
+    EXPECT_TRUE(log.Contains("reminder not scheduled: systemd-run failed with status 1"));
+    EXPECT_EQ(ml::GameObject::Find("ReminderWatch"), nullptr) << "the watcher goes once nothing is pending";
 }
 
 TEST_F(MenuServicesTest, ReminderErrorIsAWarningAndTheSceneStillChanges) {
@@ -135,6 +160,66 @@ TEST_F(MenuServicesTest, ReminderErrorIsAWarningAndTheSceneStillChanges) {
             line.text.find("reminders are unavailable") != std::string::npos)
             warned = true;
     EXPECT_TRUE(warned);
+}
+
+namespace {
+
+// Collects the service's failures until no send is pending (a few seconds at most).
+std::vector<std::string> WaitForOutcome(ml::NotificationService& service) {
+    std::vector<std::string> failures;
+    for (int i = 0; i < 1000 && (service.Waiting() || failures.empty()); ++i) {
+        for (auto& f : service.CollectFailures()) failures.push_back(f);
+        if (!service.Waiting()) break;
+        usleep(5000);
+    }
+    return failures;
+}
+
+void WriteScript(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    ASSERT_EQ(std::system(("chmod +x '" + path + "'").c_str()), 0);
+}
+
+}  // namespace
+
+// The warning names the program that is missing.
+TEST(DesktopNotifications, SaysWhichProgramIsMissing) {
+    struct Case {
+        bool scheduler, notifier;
+        const char* says;
+    } cases[] = {{false, false, "neither systemd-run nor notify-send"},
+                 {true, false, "no notify-send"},
+                 {false, true, "no systemd-run"}};
+    for (auto c : cases) {
+        TempDataDir dir;
+        const std::string bin = dir.Path().string();
+        if (c.scheduler) WriteScript(bin + "/systemd-run", "");
+        if (c.notifier) WriteScript(bin + "/notify-send", "");
+        const std::string error = ml::Notifications::CreateDesktopService(bin)->Send({"T", "X", 7000}, "c");
+        EXPECT_NE(error.find(std::string("reminders are unavailable: ") + c.says + " on this system"),
+                  std::string::npos)
+            << error;
+    }
+}
+
+// A slow user bus must not hold the frame: Send returns while the scheduler still runs, and its
+// exit status is read on a later call.
+TEST(DesktopNotifications, NeverWaitsForTheSchedulerAndCollectsItsStatusLater) {
+    TempDataDir dir;
+    const std::string bin = dir.Path().string();
+    const std::string gate = bin + "/gate";
+    WriteScript(bin + "/systemd-run", "i=0; while [ ! -e '" + gate +
+                                          "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\nexit 3\n");
+    WriteScript(bin + "/notify-send", "");
+    auto service = ml::Notifications::CreateDesktopService(bin);
+    EXPECT_EQ(service->Send({"Try some new maps!", "Text", 7000}, "channel_id"), "");
+    EXPECT_TRUE(service->Waiting()) << "the scheduler is still running";
+    EXPECT_TRUE(service->CollectFailures().empty());
+    std::ofstream(gate) << "go";
+    const std::vector<std::string> failures = WaitForOutcome(*service);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("systemd-run failed with status 3"), std::string::npos) << failures[0];
+    EXPECT_FALSE(service->Waiting());
 }
 
 // The desktop facility hands the reminder to a timer of the user's service manager; here fake
@@ -159,6 +244,7 @@ TEST(DesktopNotifications, SchedulesThroughTheUserTimerOrSaysItCannot) {
     EXPECT_EQ(
         service->Send({"Try some new maps!", "It's never too late; \"quoted\" $HOME", 7000}, "channel_id"),
         "");
+    EXPECT_TRUE(WaitForOutcome(*service).empty());
     std::ifstream in(record);
     std::stringstream got;
     got << in.rdbuf();
@@ -208,4 +294,34 @@ TEST_F(ReviewDialogTest, RateOpensThePageAndEndsTheFlow) {
     EXPECT_EQ(ml::System::OpenedURLs()[0], "https://example.org/rate");
     EXPECT_EQ(ml::GameObject::Find("ReviewCanvas"), nullptr);
     ml::System::Reset();
+}
+
+// With nothing on the system to open a page, the dialog says so and shows the address.
+TEST_F(ReviewDialogTest, WithoutABrowserTheDialogShowsTheAddress) {
+    ml::System::Reset();
+    DesktopReview review("https://example.org/rate");
+    review.canOpenPages = [] { return false; };
+    int done = 0;
+    review.LaunchReviewFlow({"https://example.org/rate"}, [&](const std::string&) { ++done; });
+    Step(1);
+    auto* dialog = ml::GameObject::Find("ReviewCanvas")->GetComponent<ReviewDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->addressText);
+    EXPECT_TRUE(dialog->addressText->gameObject()->activeSelf());
+    EXPECT_EQ(dialog->addressText->text, "https://example.org/rate");
+    EXPECT_NE(dialog->askText->text.find("No web browser"), std::string::npos);
+    EXPECT_FALSE(dialog->rateButton->activeSelf()) << "no button that cannot work";
+    EXPECT_TRUE(ml::System::OpenedURLs().empty());
+    dialog->NotNow();
+    Step(1);
+    EXPECT_EQ(done, 1);
+    ml::System::Reset();
+}
+
+TEST(PageOpener, LooksForTheDesktopOpener) {
+    TempDataDir dir;
+    const std::string bin = dir.Path().string();
+    EXPECT_FALSE(ml::Review::PageOpenerAvailable(bin));
+    WriteScript(bin + "/xdg-open", "");
+    EXPECT_TRUE(ml::Review::PageOpenerAvailable(bin));
 }

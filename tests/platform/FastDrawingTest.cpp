@@ -506,4 +506,42 @@ TEST_F(FastDrawingTest, AResizedWindowGetsANewCacheOfItsSize) {
     ExpectSamePixels("a colour change after the resize");
 }
 
+// Every shortcut can be turned off on its own (and be the only one on): each such frame is the
+// plain one, pixel for pixel, on a scene that gives every shortcut work (cached land, a unit,
+// translucent world and screen shapes, a menu with text and a picture over flat colours).
+TEST_F(FastDrawingTest, EachShortcutAloneOnOrOffDrawsThePlainPixels) {
+    using S = SceneRenderer::Shortcuts;
+    const std::pair<const char*, bool S::*> switches[] = {{"land cache", &S::landCache},
+                                                          {"flat colours", &S::flatColours},
+                                                          {"scratch blending", &S::scratchBlending},
+                                                          {"disc groups", &S::discGroups},
+                                                          {"banding", &S::banding},
+                                                          {"canvas walk", &S::canvasWalk},
+                                                          {"unblended opaque", &S::unblendedOpaque}};
+    BuildMenu();
+    Step(1);
+    const std::vector<Uint32> plain = Draw(false);
+    auto drawWith = [&](const S& on) {
+        Scene().SetShortcuts(on);
+        Draw(true);  // (Draw sets them all on) a first frame fills the caches, the second uses them
+        Scene().SetShortcuts(on);
+        Scene().DrawFrame();
+        Scene().DrawFrame();
+        std::vector<Uint32> pixels(plain.size());
+        EXPECT_EQ(
+            SDL_RenderReadPixels(sdl_->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), W * 4),
+            0);
+        Scene().SetFastPaths(true);
+        return pixels;
+    };
+    for (const auto& [name, member] : switches) {
+        S off;
+        off.*member = false;
+        EXPECT_EQ(Differ(drawWith(off), plain), 0u) << name << " off alone";
+        S only{false, false, false, false, false, false, false};
+        only.*member = true;
+        EXPECT_EQ(Differ(drawWith(only), plain), 0u) << name << " alone on";
+    }
+}
+
 }  // namespace

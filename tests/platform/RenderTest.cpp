@@ -352,18 +352,23 @@ TEST_F(ScreenshotTest, SdlEventsDriveThePrimaryPointerKeysAndText) {
     Step();
     EXPECT_TRUE(Input::GetMouseButton(0));
     EXPECT_EQ(Input::mousePosition(), Vector3(W / 4, H / 2, 0));
-    // A second finger down starts a pinch: the first one's press ends, called off, where it was.
+    // A second finger down starts a pinch: the first one's press ends, called off, and the two
+    // fingers' centre holds the right button, which drags the view, until a finger lifts.
     finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);
     Step();
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_TRUE(Input::PointerCancelled());
-    EXPECT_EQ(Input::mousePosition(), Vector3(W / 4, H / 2, 0));
+    EXPECT_TRUE(Input::GetMouseButtonDown(1));
+    EXPECT_NEAR(Input::mousePosition().x, (W / 4 + W * 0.9f) / 2, 0.01f);
+    EXPECT_NEAR(Input::mousePosition().y, (H / 2 + H * 0.1f) / 2, 0.01f);
+    const Vector3 centre = Input::mousePosition();
     finger(SDL_FINGERMOTION, 7, 0.1f, 0.1f);
     finger(SDL_FINGERUP, 7, 0.1f, 0.1f);
     finger(SDL_FINGERUP, 8, 0.9f, 0.9f);
     Step();
     EXPECT_FALSE(Input::GetMouseButtonUp(0));
-    EXPECT_EQ(Input::mousePosition(), Vector3(W / 4, H / 2, 0)) << "the pinch's fingers move no pointer";
+    EXPECT_TRUE(Input::GetMouseButtonUp(1));
+    EXPECT_EQ(Input::mousePosition(), centre) << "only the gesture's centre moves the pointer";
 
     SDL_Event key{};
     key.type = SDL_KEYDOWN;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
+#include "platform/PlatformConfig.h"
 #include "platform/Resources.h"
 #include "support/TempDataDir.h"
 
@@ -59,4 +61,47 @@ TEST_F(ResourcesTest, FolderReadAheadIsTakenOnceAndMatchesAPlainRead) {
 
     Write("Maps/c.json", "new");
     EXPECT_EQ(Names(Resources::LoadAllText("Maps")), (std::vector<std::string>{"a", "b", "c", "empty"}));
+}
+
+// A stray huge file among the maps (here 2 GB, sparse) is skipped on its size, with a warning,
+// and the files beside it still load; a plain read of it is refused the same way.
+TEST_F(ResourcesTest, FilesOverTheSizeLimitAreSkippedUnread) {
+    Write("Maps/huge.json", "");
+    std::filesystem::resize_file(dir_.Path() / "Maps/huge.json", uint64_t(2) << 30);
+    Write("Maps/limit.json", std::string(Resources::kMaxFileBytes, 'y'));
+    ml::LogCapture log;
+    std::vector<TextAsset> assets = Resources::LoadAllText("Maps");
+    EXPECT_EQ(Names(assets), (std::vector<std::string>{"a", "b", "empty", "limit"}));
+    const std::string huge = (dir_.Path() / "Maps/huge.json").string();
+    EXPECT_TRUE(log.Contains("resource file " + huge + " is over 8 MB; skipped"));
+    EXPECT_FALSE(Resources::LoadText("Maps/huge.json"));
+}
+
+// What start-up checks before it opens a window: a resources variable naming no folder is an
+// error (never a quiet fall back to another folder), and so is a folder that lacks a file or
+// a filled folder the game needs.
+TEST_F(ResourcesTest, ProblemNamesAMissingFolderOrAMissingPart) {
+    Resources::SetRoot("");
+    ml::PlatformConfig saved = ml::Platform::Config();
+    ml::PlatformConfig config = saved;
+    config.resourcesVariable = "TEST_RESOURCES_DIR";
+    ml::Platform::Configure(config);
+    const std::string missing = (dir_.Path() / "nowhere").string();
+    setenv("TEST_RESOURCES_DIR", missing.c_str(), 1);
+    {
+        ml::LogCapture log;
+        EXPECT_EQ(Resources::Problem({}), "TEST_RESOURCES_DIR names " + missing + ", which is not a folder");
+    }
+    setenv("TEST_RESOURCES_DIR", dir_.Path().c_str(), 1);
+    ml::Platform::Configure(config);
+    std::filesystem::create_directories(dir_.Path() / "Empty");
+    Write("Sounds.txt", "");
+    EXPECT_EQ(Resources::Problem({"Maps", "Sounds.txt"}), std::nullopt);
+    EXPECT_EQ(Resources::Problem({"Maps", "Empty"}),
+              "the game's data folder " + dir_.Path().string() + " is incomplete: Empty is missing");
+    EXPECT_EQ(Resources::Problem({"Translations/Translations.csv"}),
+              "the game's data folder " + dir_.Path().string() +
+                  " is incomplete: Translations/Translations.csv is missing");
+    unsetenv("TEST_RESOURCES_DIR");
+    ml::Platform::Configure(saved);
 }

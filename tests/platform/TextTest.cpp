@@ -96,14 +96,112 @@ TEST_F(ApproximateText, MeasureWrapsAtWordsAndBetweenCjkCharacters) {
     }
 }
 
-TEST_F(ApproximateText, RightToLeftParagraphsPlaceRunsFromTheRight) {
-    const auto& rtl = Text::Layout("مرحبا abc", 20, false, 0);
-    ASSERT_EQ(rtl.lines.size(), 1u);
-    ASSERT_EQ(rtl.lines[0].runs.size(), 2u);
-    EXPECT_EQ(rtl.lines[0].runs[0].script, Script::Arabic);
-    EXPECT_GT(rtl.lines[0].runs[0].x, rtl.lines[0].runs[1].x);  // first in reading order, rightmost
-    const auto& ltr = Text::Layout("abc مرحبا", 20, false, 0);
-    EXPECT_LT(ltr.lines[0].runs[0].x, ltr.lines[0].runs[1].x);
+std::vector<std::string> LineTexts(const ml::TextLayout& layout) {
+    std::vector<std::string> out;
+    for (const auto& line : layout.lines) {
+        std::string text;
+        for (const auto& run : line.runs) text += run.text;
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST_F(ApproximateText, LinesBreakOnlyWhereTheScriptAllows) {
+    struct Case {
+        const char* text;
+        float maxWidth;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Fähigkeiten-Laden", 150, {"Fähigkeiten-", "Laden"}},  // after the hyphen
+        {"Rückgängig / Wiederholen", 150, {"Rückgängig /", "Wiederholen"}},
+        {"«Ворот на Запад»", 100, {"«Ворот на", "Запад»"}},  // quotes stay with their words
+        {"みんなのマップ", 50, {"みんなの", "マップ"}},      // between kana, not before a small one...
+        {"你好。世界", 25, {"你", "好。", "世界"}},          // ...but never before "。"
+        {"(25) ok", 50, {"(25)", "ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto& layout = Text::Layout(c.text, 20, false, c.maxWidth);
+        EXPECT_EQ(LineTexts(layout), c.lines);
+        EXPECT_FALSE(layout.brokenWord);
+    }
+}
+
+// A label's text: never a broken word; the whole text shrinks down to the readable minimum, and
+// below it the text ends in an ellipsis.
+TEST_F(ApproximateText, FittedTextShrinksAsAWholeThenEndsInAnEllipsis) {
+    struct Case {
+        const char* text;
+        float boxWidth, boxHeight;
+        bool wrap, shrinkToHeight;
+        int pixelSize;
+        std::vector<std::string> lines;
+    };
+    // A character is 0.55 x size wide, a line 1.2 x size high; the minimum size is 11.
+    const Case cases[] = {
+        {"Play", 100, 30, true, false, 20, {"Play"}},
+        {"Community-Karten", 100, 100, true, false, 18, {"Community-", "Karten"}},
+        {"Fähigkeiten", 50, 100, true, false, 11, {"Fähigke…"}},
+        {"Free Coins", 40, 30, false, false, 11, {"Free…"}},
+        {"aaa bbb ccc ddd", 40, 30, true, true, 11, {"aaa", "bbb…"}},
+        {"aaa bbb", 200, 10, true, false, 20, {"aaa bbb"}},  // too tall, but allowed to overflow
+        // One right-to-left run with the ellipsis at its logical end: drawn at the left.
+        {"مرحبا بالعالم الكبير", 50, 30, false, false, 11, {"مرحبا ب…"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ml::TextFit fit;
+        fit.pixelSize = 20;
+        fit.boxWidth = c.boxWidth;
+        fit.boxHeight = c.boxHeight;
+        fit.wrap = c.wrap;
+        fit.shrinkToHeight = c.shrinkToHeight;
+        const auto& layout = Text::Fit(c.text, fit);
+        EXPECT_EQ(layout.pixelSize, c.pixelSize);
+        EXPECT_EQ(Text::FittedPixelSize(c.text, fit), c.pixelSize);
+        EXPECT_EQ(LineTexts(layout), c.lines);
+        EXPECT_FALSE(layout.brokenWord);
+        EXPECT_LE(layout.width, c.boxWidth + 0.5f);
+    }
+}
+
+TEST(TextLimits, TruncateCutsAtCharacterBoundaries) {
+    EXPECT_EQ(Text::Truncate("abc", 5), "abc");
+    EXPECT_EQ(Text::Truncate("abcdef", 3), "abc");
+    EXPECT_EQ(Text::Truncate("Карта", 2), "Ка");
+    EXPECT_EQ(Text::Truncate("地図を征服", 0), "");
+    EXPECT_EQ(Text::Truncate("a\U0001F600b", 2), "a\U0001F600");
+}
+
+// Runs are listed left to right as drawn, in the visual order of the bidirectional algorithm.
+TEST_F(ApproximateText, RunsStandInVisualOrder) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> leftToRight;
+    };
+    const Case cases[] = {
+        {"مرحبا abc", {"abc", "مرحبا "}},
+        {"abc مرحبا", {"abc ", "مرحبا"}},
+        // Digits in Arabic read left to right, with the spaces on their own sides.
+        {"تفجّر 25 شخصًا", {"شخصًا", " ", "25", "تفجّر "}},
+        {"Level 3: مرحبا", {"Level 3: ", "مرحبا"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto& line = Text::Layout(c.text, 20, false, 0).lines.at(0);
+        std::vector<std::string> order;
+        float x = 0;
+        for (const auto& run : line.runs) {
+            order.push_back(run.text);
+            EXPECT_FLOAT_EQ(run.x, x);
+            if (run.script == Script::Arabic) {
+                EXPECT_TRUE(run.rightToLeft);
+            }
+            x += run.width;
+        }
+        EXPECT_EQ(order, c.leftToRight);
+    }
 }
 
 TEST(TextFonts, EveryScriptHasGlyphsAndIsShaped) {
@@ -114,6 +212,15 @@ TEST(TextFonts, EveryScriptHasGlyphsAndIsShaped) {
         EXPECT_EQ(Text::MissingGlyphs(text), 0);
         EXPECT_EQ(Text::MissingGlyphs(text, true), 0);
     }
+    // What the script's font lacks comes from the fallback fonts: symbols, emoji, a slash in
+    // Arabic; tabs read as spaces.
+    for (const char* text : {"تفعيل / تعطيل", "Team\tOne", "★ ⚔ → ✓", "Hello 🙂👍🏽", "北京 ♥ 東京"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Text::MissingGlyphs(text), 0);
+    }
+    bool colour = false;
+    for (const auto& run : Text::Layout("Hi 🙂", 20, false, 0).lines.at(0).runs) colour |= run.colour;
+    EXPECT_TRUE(colour);
     // Joined Arabic letters are narrower than the same letters standing alone.
     float joined = Text::Measure("سسسس", 40, false).x;
     float alone = 4 * Text::Measure("س", 40, false).x;

@@ -40,8 +40,22 @@ std::vector<std::pair<std::string, std::string>> SetAside(const std::string& pat
 
 using Aside = std::vector<std::pair<std::string, std::string>>;
 
+// A folder for the data of a test whose child drops to another user: the temporary folder
+// when every user can pass through it and its parents, else /tmp (a private TMPDIR, 0700,
+// would shut the child out).
+std::filesystem::path FolderEveryoneReaches() {
+    namespace fs = std::filesystem;
+    const fs::path temp = fs::temp_directory_path();
+    for (fs::path p = temp; !p.empty(); p = p.parent_path()) {
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) return "/tmp";
+        if (p == p.root_path()) break;
+    }
+    return temp;
+}
+
 // Runs `body` with `folder` read-only to it. Root writes anywhere, so as root the body runs in
-// a child process that owns the folder as an ordinary user.
+// a child process that owns the folder as an ordinary user (so `folder` must be reachable by
+// that user: see FolderEveryoneReaches).
 void WithReadOnlyFolder(const std::filesystem::path& folder, const std::function<void()>& body) {
     namespace fs = std::filesystem;
     const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec;
@@ -125,10 +139,14 @@ TEST_F(MyPlayerPrefsTest, StartUpReadFallsBackInOrder) {
         std::optional<std::string> mainAfter, backupAfter;
         Aside mainAside = {}, backupAside = {};  // unreadable files kept under other names
         bool reset = false;                      // the player's progress was lost
+        bool newerVersion = false;               // read-only: the files belong to a newer version
     };
     const std::string parse = "cannot parse old data so trying backup now";
     const std::string broken = "cannot parse backup so it means something is wrong now";
     const auto kept = [](const char* file) { return std::string("unreadable save file ") + file; };
+    const std::string newerRun = "save files in " + dir.Path().string() +
+                                 " belong to a newer version of the game; they are kept unchanged and "
+                                 "progress will not be saved";
     const Case cases[] = {
         {"no files", {}, {}, {{Level::Info, "new data"}}, -1, {}, {}},
         {"main good, no backup", Encoded(1), {}, {}, 1, Encoded(1), Encoded(1)},
@@ -142,15 +160,17 @@ TEST_F(MyPlayerPrefsTest, StartUpReadFallsBackInOrder) {
          Encoded(1),
          {},
          {{"damaged", damaged}}},
-        {"main good, newer backup is set aside and rewritten",
+        {"main good, newer backup: read-only, both kept",
          Encoded(1),
          newer,
-         {{Level::Warning, kept("backup")}},
+         {{Level::Warning, newerRun}},
          1,
          Encoded(1),
-         Encoded(1),
+         newer,
          {},
-         {{"newer", newer}}},
+         {},
+         false,
+         true},
         {"main damaged, backup good",
          damaged,
          Encoded(2),
@@ -167,14 +187,28 @@ TEST_F(MyPlayerPrefsTest, StartUpReadFallsBackInOrder) {
          {},
          Encoded(2),
          {{"damaged", ""}}},
-        {"main newer, backup good",
+        {"main newer, backup good: read-only with the backup's progress",
          newer,
          Encoded(2),
-         {{Level::Info, parse}, {Level::Warning, kept("main")}},
+         {{Level::Warning, newerRun}},
          2,
-         {},
+         newer,
          Encoded(2),
-         {{"newer", newer}}},
+         {},
+         {},
+         false,
+         true},
+        {"main newer, backup damaged: read-only, nothing moved",
+         newer,
+         damaged,
+         {{Level::Warning, newerRun}},
+         -1,
+         newer,
+         damaged,
+         {},
+         {},
+         false,
+         true},
         {"main missing, backup good", {}, Encoded(2), {{Level::Info, "trying backup"}}, 2, {}, Encoded(2)},
         {"both damaged",
          damaged,
@@ -189,18 +223,16 @@ TEST_F(MyPlayerPrefsTest, StartUpReadFallsBackInOrder) {
          {{"damaged", damaged}},
          {{"damaged", damaged}},
          true},
-        {"both newer",
+        {"both newer: a fresh read-only run",
          newer,
          newer,
-         {{Level::Info, parse},
-          {Level::Warning, kept("main")},
-          {Level::Warning, broken},
-          {Level::Warning, kept("backup")}},
+         {{Level::Warning, newerRun}},
          -1,
+         newer,
+         newer,
          {},
          {},
-         {{"newer", newer}},
-         {{"newer", newer}},
+         false,
          true},
         {"main damaged, no backup",
          damaged,
@@ -250,6 +282,8 @@ TEST_F(MyPlayerPrefsTest, StartUpReadFallsBackInOrder) {
         EXPECT_EQ(SetAside(MainPath()), c.mainAside);
         EXPECT_EQ(SetAside(BackupPath()), c.backupAside);
         EXPECT_EQ(MyPlayerPrefs::saveStatus.resetFromUnreadable, c.reset);
+        EXPECT_EQ(MyPlayerPrefs::saveStatus.newerVersion, c.newerVersion);
+        EXPECT_EQ(MyPlayerPrefs::saveStatus.readOnly, c.newerVersion);
         EXPECT_EQ(MyPlayerPrefs::saveStatus.setAside.size(), c.mainAside.size() + c.backupAside.size());
         if (c.money < 0)
             EXPECT_TRUE(SameContents(d, PlayerPrefsData{}));
@@ -457,30 +491,45 @@ TEST_F(MyPlayerPrefsTest, KilledWhileSavingNeverLosesAReportedSave) {
     EXPECT_TRUE(MyPlayerPrefs::saveStatus.setAside.empty());
 }
 
-// The newer-build case: both files carry a format version this build does not know. The
-// first-run save that follows must not destroy them.
+// Files this build cannot read, and the first-run save that follows: a damaged pair is set
+// aside before the fresh record is written; a pair with a newer format version (or a newer
+// main file beside an older backup) stays exactly as it was, and nothing is written.
 TEST_F(MyPlayerPrefsTest, SavesThisBuildCannotReadAreKeptAndNeverOverwritten) {
     std::string newer = Encoded(777);
     newer[8] = 2;
     std::string flipped = Encoded(777);
     flipped[20] ^= 0x10;
-    for (const auto& [mainBytes, backupBytes] :
-         {std::pair{newer, newer}, std::pair{flipped, flipped}, std::pair{newer, Encoded(5)}}) {
+    struct Case {
+        std::string main, backup;
+        bool newerVersion;
+        int32_t money;  // what the run plays with
+    };
+    for (const Case& c :
+         {Case{newer, newer, true, 0}, Case{flipped, flipped, false, 0}, Case{newer, Encoded(5), true, 5}}) {
         for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
             std::filesystem::remove(e.path());
-        Write(MainPath(), mainBytes);
-        Write(BackupPath(), backupBytes);
+        Write(MainPath(), c.main);
+        Write(BackupPath(), c.backup);
         ml::LogCapture log;
         MyPlayerPrefs store;
         Start(store);
+        EXPECT_EQ(MyPlayerPrefs::GetInt("money"), c.money);
         MyPlayerPrefs::SetInt("money", 250);
-        ASSERT_TRUE(MyPlayerPrefs::SaveData());
+        EXPECT_EQ(MyPlayerPrefs::SaveData(), !c.newerVersion);
         MyPlayerPrefs::instance = nullptr;
 
+        EXPECT_EQ(MyPlayerPrefs::saveStatus.newerVersion, c.newerVersion);
+        if (c.newerVersion) {
+            EXPECT_EQ(Read(MainPath()), c.main);
+            EXPECT_EQ(Read(BackupPath()), c.backup);
+            EXPECT_TRUE(SetAside(MainPath()).empty());
+            EXPECT_FALSE(MyPlayerPrefs::saveStatus.resetFromUnreadable);
+            continue;
+        }
         std::vector<std::string> kept;
         for (const auto& [reason, bytes] : SetAside(MainPath())) kept.push_back(bytes);
-        EXPECT_EQ(kept, std::vector<std::string>{mainBytes});
-        EXPECT_EQ(MyPlayerPrefs::saveStatus.resetFromUnreadable, backupBytes == mainBytes);
+        EXPECT_EQ(kept, std::vector<std::string>{c.main});
+        EXPECT_TRUE(MyPlayerPrefs::saveStatus.resetFromUnreadable);
         for (const std::string& where : MyPlayerPrefs::saveStatus.setAside) {
             const auto texts = log.Texts();
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
@@ -490,12 +539,44 @@ TEST_F(MyPlayerPrefsTest, SavesThisBuildCannotReadAreKeptAndNeverOverwritten) {
     }
 }
 
+// Something the lock cannot be taken on sits where the lock file goes: without the lock a
+// second copy could be writing too, so the run reads the progress and never writes.
+TEST_F(MyPlayerPrefsTest, LockFileThatCannotBeUsedMakesTheRunReadOnly) {
+    namespace fs = std::filesystem;
+    const std::string lock = MyPlayerPrefs::LockFilePath();
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a folder", [&] { fs::create_directory(lock); }},
+        {"a link to a file", [&] { fs::create_symlink(dir.File("elsewhere"), lock); }},
+        {"a dangling link", [&] { fs::create_symlink(dir.File("missing/lock"), lock); }},
+    };
+    for (const auto& [name, makeLock] : cases) {
+        SCOPED_TRACE(name);
+        for (const auto& e : fs::directory_iterator(dir.Path())) fs::remove_all(e.path());
+        Write(dir.File("elsewhere"), "");
+        Write(MainPath(), Encoded(40));
+        makeLock();
+        ml::LogCapture log;
+        MyPlayerPrefs store;
+        Start(store);
+        EXPECT_TRUE(MyPlayerPrefs::saveStatus.lockUnusable);
+        EXPECT_TRUE(MyPlayerPrefs::saveStatus.readOnly);
+        EXPECT_EQ(MyPlayerPrefs::GetInt("money"), 40);
+        MyPlayerPrefs::SetInt("money", 250);
+        EXPECT_FALSE(MyPlayerPrefs::SaveData());
+        MyPlayerPrefs::instance = nullptr;
+        EXPECT_EQ(Read(MainPath()), Encoded(40));
+        EXPECT_FALSE(ml::Files::Exists(BackupPath()));
+        EXPECT_TRUE(log.Contains("the lock file " + lock + " cannot be used; progress will not be saved"));
+    }
+}
+
 // A folder the game cannot write: the unreadable file cannot be set aside, so nothing is
 // written over it, and every save reports failure.
 TEST_F(MyPlayerPrefsTest, UnreadableFileThatCannotBeMovedMakesTheRunReadOnly) {
+    TempDataDir reachable(FolderEveryoneReaches());
     const std::string damaged = "damaged";
     Write(MainPath(), damaged);
-    WithReadOnlyFolder(dir.Path(), [&] {
+    WithReadOnlyFolder(reachable.Path(), [&] {
         ml::LogCapture log;
         MyPlayerPrefs store;
         Start(store);
@@ -509,7 +590,8 @@ TEST_F(MyPlayerPrefsTest, UnreadableFileThatCannotBeMovedMakesTheRunReadOnly) {
 }
 
 TEST_F(MyPlayerPrefsTest, ReadOnlyFolderMakesSavesFailAndSaySo) {
-    WithReadOnlyFolder(dir.Path(), [&] {
+    TempDataDir reachable(FolderEveryoneReaches());
+    WithReadOnlyFolder(reachable.Path(), [&] {
         ml::LogCapture log;
         MyPlayerPrefs store;
         Start(store);
@@ -519,7 +601,7 @@ TEST_F(MyPlayerPrefsTest, ReadOnlyFolderMakesSavesFailAndSaySo) {
         EXPECT_FALSE(MyPlayerPrefs::SaveData());
         EXPECT_TRUE(MyPlayerPrefs::saveStatus.saveFailed);
         EXPECT_FALSE(MyPlayerPrefs::saveStatus.resetFromUnreadable);
-        EXPECT_TRUE(log.Contains("progress cannot be saved in " + dir.Path().string()));
+        EXPECT_TRUE(log.Contains("progress cannot be saved in " + reachable.Path().string()));
         MyPlayerPrefs::instance = nullptr;
     });
 }

@@ -157,17 +157,22 @@ std::vector<std::string> MarkedTexts(const std::string& src) {
             ++j;
             while (j < src.size() && std::isspace(static_cast<unsigned char>(src[j]))) ++j;
             if (j >= src.size() || src[j] != '"') continue;
+            // Adjacent literals ("a " "b") are one text, as the compiler joins them.
             std::string text;
-            for (++j; j < src.size() && src[j] != '"'; ++j) {
-                if (src[j] == '\\' && j + 1 < src.size()) {
-                    const char e = src[++j];
-                    text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-                } else {
-                    text += src[j];
+            while (j < src.size() && src[j] == '"') {
+                for (++j; j < src.size() && src[j] != '"'; ++j) {
+                    if (src[j] == '\\' && j + 1 < src.size()) {
+                        const char e = src[++j];
+                        text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                    } else {
+                        text += src[j];
+                    }
                 }
+                ++j;
+                while (j < src.size() && std::isspace(static_cast<unsigned char>(src[j]))) ++j;
             }
             found.push_back(text);
-            i = j + 1;
+            i = j;
             continue;
         }
         ++i;
@@ -180,8 +185,9 @@ TEST_F(TranslationsTest, MarkerScanFindsOnlyMarkedLiterals) {
         "label.text = Tools::TranslateText(\"Retry\");\n"
         "// Tools::TranslateText(\"in a comment\")\n"
         "/* TR(\"in a block\") */ auto s = \"TR(\\\"inside a literal\\\")\";\n"
-        "auto o = TR( \"Say \\\"hi\\\"\" ); auto v = Tools::TranslateText(name); NOTTR(\"x\");\n";
-    EXPECT_EQ(MarkedTexts(src), (std::vector<std::string>{"Retry", "Say \"hi\""}));
+        "auto o = TR( \"Say \\\"hi\\\"\" ); auto v = Tools::TranslateText(name); NOTTR(\"x\");\n"
+        "TR(\"one \"\n    \"text\");\n";
+    EXPECT_EQ(MarkedTexts(src), (std::vector<std::string>{"Retry", "Say \"hi\"", "one text"}));
 }
 
 TEST_F(TranslationsTest, EveryTextShownByTheGameHasARow) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "Text.h"
 #include "community/MapServer.h"
 #include "support/ClientSteps.h"
 #include "support/Https.h"
@@ -24,11 +25,11 @@ class GameClientTest : public testing::Test {
 protected:
     void SetUp() override {
         const TestCertificate& cert = GetTestCertificate();
-        ASSERT_TRUE(
-            server_.Start({MARCHLANDS_SERVER_BINARY, "--bind", "127.0.0.1", "--map-port", "0",
-                           "--message-port", "0", "--cert", cert.cert, "--key", cert.key, "--database",
-                           folder_.File("maps.db"), "--seed", "none", "--uploads-per-hour", "1000"},
-                          folder_.Path().string()))
+        ASSERT_TRUE(server_.Start(
+            {MARCHLANDS_SERVER_BINARY, "--bind", "127.0.0.1", "--map-port", "0", "--message-port", "0",
+             "--admin-port", "0", "--cert", cert.cert, "--key", cert.key, "--database",
+             folder_.File("maps.db"), "--seed", "none", "--uploads-per-hour", "1000"},
+            folder_.Path().string()))
             << server_.Log();
         setenv("MARCHLANDS_MAP_SERVER", "127.0.0.1", 1);
         setenv("MARCHLANDS_MAP_SERVER_PORT", std::to_string(server_.mapPort).c_str(), 1);
@@ -53,9 +54,18 @@ TEST_F(GameClientTest, EveryRequestOfTheGameRoundTrips) {
     nlohmann::ordered_json doc = {
         {"tiles", nlohmann::json::array({{{"e", true}, {"t", 1}, {"tn", "Texas"}}})},
         {"templateName", "US Southwest"}};
+    size_t uploaded = 0;
     for (const std::string& text : AwkwardTexts()) {
-        if (text.find('\0') != std::string::npos) continue;
         SCOPED_TRACE(text);
+        if (mapserver::HasControlCharacter(text)) {
+            // Refused with a reason the game shows the player as it is.
+            const auto form = MapServer::UploadForm("by " + text, "map " + text, "about", "{}");
+            const HttpResult upload = https_.PostForm(server_.mapPort, PathOf(MapServer::UploadUrl()), form);
+            EXPECT_EQ(upload.status, 400);
+            EXPECT_NE(upload.body.find("control characters"), std::string::npos) << upload.body;
+            continue;
+        }
+        ++uploaded;
         const std::string name = "map " + text;
         doc["mapName"] = name;
         doc["mapDescription"] = text;
@@ -86,8 +96,8 @@ TEST_F(GameClientTest, EveryRequestOfTheGameRoundTrips) {
         ASSERT_TRUE(MapServer::ReadListReply(Get(MapServer::ListUrl(type, 0)), page));
         EXPECT_EQ(page.strData.size(), 6u);
     }
-    ASSERT_TRUE(MapServer::ReadListReply(Get(MapServer::ListUrl(DataType::popular, 3)), page));
-    EXPECT_EQ(page.strData.size(), AwkwardTexts().size() - 1 - 15);
+    ASSERT_TRUE(MapServer::ReadListReply(Get(MapServer::ListUrl(DataType::popular, 2)), page));
+    EXPECT_EQ(page.strData.size(), uploaded - 10);
 
     std::string out;
     const std::string message = "Update! http://example.org/news<endlink> it's \"new\"";

@@ -99,16 +99,28 @@ TEST(MapDocumentTest, LargestLayoutFitsTheSizeCaps) {
     EXPECT_LT(("json_data=" + Encode(text)).size() + 4 * kMaxDescriptionLength, limits.maxBody);
 }
 
-TEST(WordFilterTest, MatchesWholeWordsInAnyCase) {
-    const WordFilter filter({"badword", "Ärger", "中文"});
-    for (const char* hit :
-         {"badword", "a BadWord here", "(badword)", "BADWORD!", "ärger", "ÄRGER", "x中文y"}) {
+// Spellings that dodge a plain comparison are caught; ordinary words that hold a filtered word
+// inside them pass.
+TEST(WordFilterTest, CatchesDisguisedSpellingsAndLetsLongerWordsPass) {
+    const WordFilter filter({"bastard", "ass", "Ärger", "中文"});
+    for (const char* hit : {"bastard",       "a Bastard here",
+                            "(BASTARD)!",    "Bastards",
+                            "Bästard",       "BÄSTARDS",
+                            "b.a.s.t.a.r.d", "b a s t a r d",
+                            "b-a-s-t-a-r-d", "baaaastard",
+                            "bastaard",      "bas_tard",
+                            "bas\u200btard", "\uff42\uff41\uff53\uff54\uff41\uff52\uff44",
+                            "my ass",        "asses",
+                            "kick-ass",      "ärger",
+                            "ÄRGER",         "Arger",
+                            "x中文y"}) {
         EXPECT_TRUE(filter.Matches(hit)) << hit;
     }
-    for (const char* miss : {"", "badwords", "notbadword", "bad word", "badwor"}) {
+    for (const char* miss : {"", "class", "classes", "assess", "assets", "passage", "grass hopper", "as",
+                             "bast", "ba stard", "embastard", "a s", "Sass", "\xff\xfe"}) {
         EXPECT_FALSE(filter.Matches(miss)) << miss;
     }
-    EXPECT_NE(filter.Digest(), WordFilter({"badword"}).Digest());
+    EXPECT_NE(filter.Digest(), WordFilter({"bastard"}).Digest());
     EXPECT_EQ(WordFilter({"b", "a"}).Digest(), WordFilter({"A", "b", "a"}).Digest());
 }
 

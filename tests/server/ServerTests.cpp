@@ -1,6 +1,7 @@
 // The real server binary on free loopback ports, over HTTPS, on each back end.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -8,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "Text.h"
 #include "support/ClientSteps.h"
 #include "support/Https.h"
 #include "support/PgCluster.h"
@@ -61,6 +64,8 @@ protected:
                                          "--map-port",
                                          "0",
                                          "--message-port",
+                                         "0",
+                                         "--admin-port",
                                          "0",
                                          "--cert",
                                          cert.cert,
@@ -144,7 +149,7 @@ TEST_P(ServerTest, AwkwardTextsRoundTripThroughEveryReply) {
     StartServer();
     std::vector<std::pair<int, std::string>> uploaded;
     for (const auto& text : AwkwardTexts()) {
-        if (text.find('\0') != std::string::npos) continue;  // refused: see LimitsAndBadRequests
+        if (HasControlCharacter(text)) continue;  // refused: see LimitsAndBadRequests
         const std::string name = "n " + text;
         const HttpResult r = Upload(name, "a " + text, "d " + text, SmallMap(text));
         ASSERT_NE(r.body.find("successful"), std::string::npos) << text << ": " << r.body;
@@ -301,6 +306,12 @@ TEST_P(ServerTest, WordFilterKeepsMapsOutOfThePlainListsOnly) {
     UploadOk("Clean", "badword");
     UploadOk("Clean too", "me", "a badword inside");
     UploadOk("Fine");
+    // The name and description the game shows from inside the map count too.
+    ASSERT_NE(Upload("Innocent", "me", "d", SmallMap("my B.A.D.W.O.R.D.S map")).body.find("successful"),
+              std::string::npos);
+    nlohmann::ordered_json described = nlohmann::json::parse(SmallMap("Innocent too"));
+    described["mapDescription"] = "full of Bädwords";
+    ASSERT_NE(Upload("Innocent too", "me", "d", described.dump()).body.find("successful"), std::string::npos);
     EXPECT_EQ(Names(List("/popular?item_index=0&count=6")), (std::vector<std::string>{"Fine"}));
     EXPECT_EQ(List("/most_recent?item_index=0&count=6").size(), 1u);
     EXPECT_TRUE(List("/map_name?map_name=badword&item_index=0&count=7").empty());
@@ -308,12 +319,13 @@ TEST_P(ServerTest, WordFilterKeepsMapsOutOfThePlainListsOnly) {
     EXPECT_TRUE(List("/author?author=badword&item_index=0&count=6").empty());
     EXPECT_EQ(List("/author_uncensored?author=badword&item_index=0&count=6").size(), 1u);
     EXPECT_EQ(List("/map_name_uncensored?map_name=clean&item_index=0&count=7").size(), 2u);
+    EXPECT_EQ(List("/map_name_uncensored?map_name=innocent&item_index=0&count=7").size(), 2u);
 
     // A new word list is applied to the stored maps at the next start.
     server_.Stop();
     std::ofstream(folder_.File("words.txt")) << "fine\n";
     StartServer();
-    EXPECT_EQ(List("/popular?item_index=0&count=6").size(), 3u);
+    EXPECT_EQ(List("/popular?item_index=0&count=6").size(), 5u);
 }
 
 TEST_P(ServerTest, LimitsAndBadRequests) {
@@ -440,12 +452,21 @@ TEST_P(ServerTest, SeedMapsLogLinesAndRestart) {
     for (const auto& m : maps) EXPECT_EQ(m.author, "Marchlands Team");
     EXPECT_NE(Admin({"show", std::to_string(maps[0].mapId)}).find("the team's own map"), std::string::npos);
     List("/map_name?map_name=" + Encode("secret search") + "&item_index=0&count=7");
+    // Reports never hide the team's own maps; only the operator does.
+    const std::string teamMap = std::to_string(maps[1].mapId);
+    for (const char* client : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"})
+        EXPECT_EQ(Get("/add_metrics_new?mode=3&map_id=" + teamMap, client).status, 200);
+    EXPECT_EQ(List("/most_recent?item_index=0&count=50").size(), 5u);
+    Admin({"hide", teamMap});
+    EXPECT_EQ(List("/most_recent?item_index=0&count=50").size(), 4u);
+    Admin({"unhide", teamMap});
     const int deleted = maps[0].mapId;
     Admin({"delete", std::to_string(deleted)});
     EXPECT_EQ(server_.Stop(), 0);
     const std::string log = server_.Log();
-    EXPECT_NE(log.find("map GET /most_recent?count&item_index 200 "), std::string::npos) << log;
-    EXPECT_NE(log.find("map GET /map_name?count&item_index&map_name 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find("map 127.0.0.1 GET /most_recent?item_index&count 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find("map 127.0.0.1 GET /map_name?map_name&item_index&count 200 "), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 
     ASSERT_TRUE(server_.Start(args, folder_.Path().string())) << server_.Log();
@@ -598,6 +619,61 @@ TEST_P(ServerTest, KilledDuringAnUploadStormLosesNothingAnswered) {
         ASSERT_TRUE(document) << name;
         EXPECT_EQ(*document, documentFor(name)) << name;
     }
+}
+
+// /health asks the database; after an outage no request fails on a connection that went stale.
+TEST_P(ServerTest, HealthFollowsTheDatabaseAndStaleConnectionsAreReplaced) {
+    StartServer();
+    UploadOk("before the outage");
+    EXPECT_EQ(Get("/health").status, 200);
+    if (GetParam() != "postgres") return;
+    std::string why;
+    PgCluster* cluster = PgCluster::Get(why);
+    // Several pooled connections, all of which go stale.
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 6; ++i) readers.emplace_back([&] { List("/popular?item_index=0&count=6"); });
+    for (auto& t : readers) t.join();
+    ASSERT_TRUE(cluster->StopServer());
+    EXPECT_EQ(Get("/health").status, 503);
+    EXPECT_EQ(Get("/popular?item_index=0&count=6").status, 503);
+    ASSERT_TRUE(cluster->StartServer());
+    EXPECT_EQ(Get("/health").status, 200);
+    readers.clear();
+    std::atomic<int> failed = 0;
+    for (int i = 0; i < 6; ++i) {
+        readers.emplace_back([&] {
+            if (Get("/popular?item_index=0&count=6").status != 200) ++failed;
+        });
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(failed, 0);
+    UploadOk("after the outage");
+}
+
+// An online backup while the server runs, restored by copying it back in place.
+TEST_P(ServerTest, BackupAndRestore) {
+    StartServer();
+    UploadOk("one");
+    UploadOk("two");
+    const std::string backup = folder_.File("backup.db");
+    if (GetParam() == "postgres") {
+        Admin({"backup", backup}, 1);  // pg_dump's work; the README says how
+        return;
+    }
+    Admin({"backup", backup});
+    Admin({"backup", backup}, 1);  // never over an existing file
+    UploadOk("after the backup");
+    for (const std::string& file : {database_, database_ + "-wal", backup}) {
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+    EXPECT_EQ(server_.Stop(), 0);
+    for (const std::string& file : {database_, database_ + "-wal", database_ + "-shm"})
+        std::remove(file.c_str());
+    std::filesystem::copy_file(backup, database_);
+    StartServer();
+    EXPECT_EQ(Names(List("/most_recent?item_index=0&count=6")), (std::vector<std::string>{"two", "one"}));
 }
 
 TEST(ServerBinaryTest, HelpAndBadFlags) {

@@ -36,7 +36,7 @@ TEST(SettingsTest, BadInputIsAnError) {
                                                                   {"admin"}}) {
         EXPECT_EQ(Parse(args).kind, Command::Error) << args[0];
     }
-    EXPECT_EQ(Parse({}, {"MARCHLANDS_SERVER_QUEUE=lots"}).kind, Command::Error);
+    EXPECT_EQ(Parse({}, {"MARCHLANDS_SERVER_THREADS=lots"}).kind, Command::Error);
 }
 
 TEST(SettingsTest, AdminTakesTheRestAndHelpListsEveryVariable) {

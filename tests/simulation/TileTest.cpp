@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -108,17 +109,22 @@ TEST_F(TileTest, ColourStatesOfSelectionAndHighlight) {
     Tile* b = TileNamed("B");
     Tile* c = TileNamed("C");
     EXPECT_EQ(c->GetLandColor(), Tile::kDisabledColor);
+    // Aiming keeps each tile in its owner's colour, lifted; source and target are ringed.
     a->SelectTile();
-    EXPECT_EQ(a->GetLandColor(), Tile::kSelectedColor);
-    EXPECT_EQ(b->GetLandColor(), b->greyColor);
+    EXPECT_EQ(a->GetLandColor(), Tile::Lift(TeamColor(Team::Red), Tile::kSourceLift));
+    EXPECT_EQ(a->landDisplay->outlineColor, Tile::kAimColor);
+    EXPECT_EQ(b->GetLandColor(), Tile::Lift(TeamColor(Team::Green), Tile::kCandidateLift));
+    EXPECT_NE(b->landDisplay->outlineColor, Tile::kAimColor);
     b->HighlightTile();
-    EXPECT_EQ(b->GetLandColor(), b->highlightColor);
-    // A capture during the selection keeps the feedback colour.
+    EXPECT_EQ(b->GetLandColor(), Tile::Lift(TeamColor(Team::Green), Tile::kTargetLift));
+    EXPECT_EQ(b->landDisplay->outlineColor, Tile::kAimColor);
+    // A capture during the selection keeps the aiming look, in the new owner's colour.
     b->SetTeam(Team::Blue);
-    EXPECT_EQ(b->GetLandColor(), b->highlightColor);
+    EXPECT_EQ(b->GetLandColor(), Tile::Lift(TeamColor(Team::Blue), Tile::kTargetLift));
     a->DeselectTile();
     EXPECT_EQ(b->GetLandColor(), TeamColor(Team::Blue));
     EXPECT_EQ(a->GetLandColor(), TeamColor(Team::Red));
+    EXPECT_NE(a->landDisplay->outlineColor, Tile::kAimColor);
 }
 
 TEST_F(TileTest, NeighboursAndDirectionsBetweenPivots) {
@@ -157,5 +163,16 @@ TEST_F(TileTest, MenuTilesPickRandomTeamsAndPopulations) {
         EXPECT_GE(tile->maxPopulation, 10);
         EXPECT_LE(tile->maxPopulation, 35);
         EXPECT_GE(tile->currentPopulation, 10);
+    }
+}
+
+// The aiming ring must not read as any team's colour, whatever the team table becomes.
+TEST(TileAimColour, IsFarFromEveryTeamColour) {
+    const ml::Color& aim = Tile::kAimColor;
+    for (int i = 0; i < kTeamCount; ++i) {
+        const ml::Color& c = TeamColors()[static_cast<size_t>(i)];
+        auto clamp = [](float v) { return std::clamp(v, 0.f, 1.f); };
+        const float dr = clamp(c.r) - aim.r, dg = clamp(c.g) - aim.g, db = clamp(c.b) - aim.b;
+        EXPECT_GT(std::sqrt(dr * dr + dg * dg + db * db), 0.45f) << TeamName(static_cast<Team>(i));
     }
 }

@@ -7,13 +7,13 @@
 #include <string>
 
 // Points the game's persistent data folder (MARCHLANDS_DATA_DIR) at a new empty temporary
-// folder for the lifetime of the guard, and removes the folder afterwards.
+// folder (under `base`, by default the temporary folder) for the lifetime of the guard, and
+// removes the folder afterwards.
 class TempDataDir {
 public:
-    TempDataDir() {
+    explicit TempDataDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("marchlands-data-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = base / ("marchlands-data-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
         if (const char* old = std::getenv("MARCHLANDS_DATA_DIR")) previous_ = old;
         setenv("MARCHLANDS_DATA_DIR", path_.c_str(), 1);

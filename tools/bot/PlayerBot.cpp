@@ -122,6 +122,7 @@ public:
                 glanced = false;
                 nextThink = gameTime_ + options_.thinkInterval;
                 Observe();
+                if (!report.watched) report.closestShare = std::min(report.closestShare, PlayerShare());
                 if (trace_ && gameTime_ >= nextSummary_) Summary();
                 if (!report.watched && Think()) ++report.commands;
             } else {
@@ -726,6 +727,19 @@ private:
         Team team = Team::Neutral;
         int pop = 0;
     };
+
+    // The player's people against those of its strongest rival, as the screen shows them.
+    float PlayerShare() const {
+        std::vector<float> people(kTeamCount, 0.f);
+        for (const SeenTile& t : tiles_)
+            if (t.enabled) people[static_cast<size_t>(t.team)] += static_cast<float>(t.pop);
+        for (const SeenUnit& u : units_) people[static_cast<size_t>(u.team)] += static_cast<float>(u.pop);
+        float rival = 0;
+        for (size_t t = 1; t < people.size(); ++t)
+            if (static_cast<Team>(t) != player_) rival = std::max(rival, people[t]);
+        const float mine = people[static_cast<size_t>(player_)];
+        return mine + rival > 0 ? mine / (mine + rival) : 1.f;
+    }
 
     PlayerBot::Options options_;
     bool trace_ = false;

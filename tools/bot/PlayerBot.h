@@ -48,6 +48,10 @@ public:
         std::array<int, kTeamCount> tilesHeld{};
         int unitsInFlight = 0;
         float lastCaptureSeconds = 0;
+        // How close the match came: the lowest share the player held of the people of the player
+        // and its strongest rival together, looked at every think step (1 never threatened, 0.5
+        // an even fight, below that a rival ahead). 1 on watched maps.
+        float closestShare = 1;
     };
 
     // Plays built-in level `level` of `category` from its start, as a player who has unlocked it.

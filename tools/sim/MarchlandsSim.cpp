@@ -127,7 +127,8 @@ std::string Encode(const PlayerBot::Report& r) {
     std::ostringstream out;
     out << r.level << '\t' << static_cast<int>(r.result) << '\t' << static_cast<int>(r.winner) << '\t'
         << (r.watched ? 1 : 0) << '\t' << r.gameSeconds << '\t' << r.commands << '\t' << r.difficulty << '\t'
-        << r.computerTeams << '\t' << r.tiles << '\t' << r.unitsInFlight << '\t' << r.lastCaptureSeconds;
+        << r.computerTeams << '\t' << r.tiles << '\t' << r.closestShare << '\t' << r.unitsInFlight << '\t'
+        << r.lastCaptureSeconds;
     for (int held : r.tilesHeld) out << '\t' << held;
     out << '\t' << r.mapName << '\t' << r.templateName << '\n';
     return out.str();
@@ -137,7 +138,7 @@ bool Decode(const std::string& line, PlayerBot::Report& r) {
     std::istringstream in(line);
     int result = 0, winner = 0, watched = 0;
     in >> r.level >> result >> winner >> watched >> r.gameSeconds >> r.commands >> r.difficulty >>
-        r.computerTeams >> r.tiles >> r.unitsInFlight >> r.lastCaptureSeconds;
+        r.computerTeams >> r.tiles >> r.closestShare >> r.unitsInFlight >> r.lastCaptureSeconds;
     for (int& held : r.tilesHeld) in >> held;
     if (!in || result < 0 || result > static_cast<int>(PlayerBot::Result::Decided) || winner < 0 ||
         winner >= kTeamCount)
@@ -279,9 +280,13 @@ bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianO
                 times.push_back(r->gameSeconds);
             }
         medianOut = Median(times);
-        std::printf("%-5d %-24s won %3d of %3d (%3.0f%%)  median %s  longest %s\n", first.level,
-                    first.mapName.c_str(), wins, n, 100.0 * wins / n, Clock(medianOut).c_str(),
-                    Clock(times.empty() ? 0 : *std::max_element(times.begin(), times.end())).c_str());
+        // The closest call: the player's lowest share against its strongest rival, median of the runs.
+        std::vector<float> closest;
+        for (const PlayerBot::Report* r : runs) closest.push_back(r->closestShare);
+        std::printf("%-5d %-24s won %3d of %3d (%3.0f%%)  median %s  longest %s  closest %2.0f%%\n",
+                    first.level, first.mapName.c_str(), wins, n, 100.0 * wins / n, Clock(medianOut).c_str(),
+                    Clock(times.empty() ? 0 : *std::max_element(times.begin(), times.end())).c_str(),
+                    100.0 * Median(closest));
         return wins == n;
     }
     // A battle: how many ended, and within the quarter hour; how long they took; who won; and

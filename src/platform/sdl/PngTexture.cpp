@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,9 +18,15 @@ namespace {
 
 // Sides beyond this are bad data, not an image of the game's.
 constexpr png_uint_32 kMaxSide = 16384;
+// The most pixel bytes one byte of a PNG file can hold: deflate packs at most about 1032 bytes
+// into one, and a row's filter byte comes on top. An image claiming more than its file can
+// hold is refused before its pixels are allocated (a file of a hundred bytes could otherwise
+// ask for a gigabyte).
+constexpr uint64_t kMaxBytesPerFileByte = 1100;
 
 struct ReadState {
     std::string error;
+    uint64_t fileBytes = 0;
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -36,6 +43,10 @@ SDL_Surface* PrepareSurface(png_structp png, png_infop info, int& passes) {
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) png_error(png, "image size out of range");
+    const uint64_t rawBytes = uint64_t(png_get_rowbytes(png, info)) * h;
+    const auto* state = static_cast<const ReadState*>(png_get_error_ptr(png));
+    if (rawBytes > state->fileBytes * kMaxBytesPerFileByte)
+        png_error(png, "image data too short for its size");
     const int colorType = png_get_color_type(png, info);
     const bool opaqueRgb = colorType == PNG_COLOR_TYPE_RGB && !png_get_valid(png, info, PNG_INFO_tRNS);
     png_set_strip_16(png);
@@ -90,6 +101,8 @@ SDL_Surface* LoadPngSurface(const std::string& file, std::string& why) {
         return nullptr;
     }
     ReadState state;
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) state.fileBytes = uint64_t(st.st_size);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     SDL_Surface* surface = nullptr;

@@ -58,6 +58,10 @@ std::optional<Key> MapKey(SDL_Keycode k, Uint16 mod) {
     if (mod & KMOD_CTRL) {
         if (k == SDLK_z) return (mod & KMOD_SHIFT) ? Key::Redo : Key::Undo;
         if (k == SDLK_y) return Key::Redo;
+        if (k == SDLK_a) return Key::SelectAll;
+        if (k == SDLK_c) return Key::Copy;
+        if (k == SDLK_v) return Key::Paste;
+        if (k == SDLK_x) return Key::Cut;
     }
     switch (k) {
         case SDLK_BACKSPACE:
@@ -88,6 +92,18 @@ std::optional<Key> MapKey(SDL_Keycode k, Uint16 mod) {
             return Key::Space;
         case SDLK_F11:
             return Key::F11;
+        case SDLK_1:
+        case SDLK_KP_1:
+            return Key::Digit1;
+        case SDLK_2:
+        case SDLK_KP_2:
+            return Key::Digit2;
+        case SDLK_3:
+        case SDLK_KP_3:
+            return Key::Digit3;
+        case SDLK_4:
+        case SDLK_KP_4:
+            return Key::Digit4;
         default:
             return std::nullopt;
     }
@@ -174,6 +190,11 @@ void SdlBackend::PollEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenSize();
+                // Another program may have copied something while the window was away.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) System::NoteClipboardMayHaveChanged();
+                break;
+            case SDL_CLIPBOARDUPDATE:
+                System::NoteClipboardMayHaveChanged();
                 break;
             case SDL_RENDER_TARGETS_RESET:  // the cached land's texture lost its pixels
                 scene_->InvalidateLand();
@@ -208,9 +229,18 @@ void SdlBackend::PollEvents() {
                     fingerPosition_ = p;
                     Input::SimulatePointerDown(p);
                 } else if (e.type == SDL_FINGERDOWN && e.tfinger.fingerId != fingerId_) {
-                    // A second finger: a pinch, so the first one's press is called off.
-                    fingerActive_ = false;
-                    Input::SimulatePointerCancel(fingerPosition_);
+                    // A second finger: a pinch, so the first one's press is called off. The two
+                    // fingers' centre drags the view as the right button does.
+                    if (fingerActive_) {
+                        fingerActive_ = false;
+                        Input::SimulatePointerCancel(fingerPosition_);
+                        twoFingerPan_ = true;
+                        Input::SimulatePointerMove((fingerPosition_ + p) * 0.5f);
+                        Input::SimulateButton(1, true);
+                    }
+                } else if (twoFingerPan_ && e.type == SDL_FINGERUP) {
+                    twoFingerPan_ = false;
+                    Input::SimulateButton(1, false);
                 } else if (fingerActive_ && e.tfinger.fingerId == fingerId_) {
                     fingerPosition_ = p;
                     if (e.type == SDL_FINGERMOTION) {
@@ -229,6 +259,9 @@ void SdlBackend::PollEvents() {
                 break;
             case SDL_MULTIGESTURE:
                 // Two fingers: dDist is the change of their spread, as a fraction of the window.
+                if (twoFingerPan_)
+                    Input::SimulatePointerMove(
+                        {e.mgesture.x * float(Screen::width), float(Screen::height) * (1 - e.mgesture.y)});
                 if (e.mgesture.numFingers == 2 && e.mgesture.dDist != 0)
                     Input::SimulatePinch(e.mgesture.dDist, {e.mgesture.x * float(Screen::width),
                                                             float(Screen::height) * (1 - e.mgesture.y)});

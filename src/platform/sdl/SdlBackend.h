@@ -62,6 +62,7 @@ private:
     bool firstFrameShown_ = false;  // the requested sound device opens after it
     long long fingerId_ = -1;       // the touch that drives the primary pointer
     bool fingerActive_ = false;
+    bool twoFingerPan_ = false;     // two fingers down: their centre drags the view
     Vector2 fingerPosition_{0, 0};  // where that touch last was
 };
 

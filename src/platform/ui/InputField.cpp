@@ -1,10 +1,12 @@
 #include "platform/ui/InputField.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/GameObject.h"
 #include "platform/Input.h"
+#include "platform/System.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "platform/ui/Theme.h"
@@ -56,7 +58,29 @@ void InputField::SetTextWithoutNotify(const std::string& text) {
     while (caretPos_ > 0 && caretPos_ < text_.size() &&
            IsContinuation(static_cast<unsigned char>(text_[caretPos_])))
         --caretPos_;
+    selectionAnchor_ = caretPos_;
     UpdateVisuals();
+}
+
+std::string InputField::GetSelectedText() const {
+    const size_t from = std::min(selectionAnchor_, caretPos_), to = std::max(selectionAnchor_, caretPos_);
+    return text_.substr(from, to - from);
+}
+
+bool InputField::EraseSelection() {
+    if (!HasSelection()) return false;
+    const size_t from = std::min(selectionAnchor_, caretPos_), to = std::max(selectionAnchor_, caretPos_);
+    text_.erase(from, to - from);
+    caretPos_ = selectionAnchor_ = from;
+    return true;
+}
+
+bool InputField::InRange(const std::string& text) const {
+    if (contentType != ContentType::IntegerNumber || text.empty()) return true;
+    if (text == "-") return minValue < 0;
+    int64_t v = 0;
+    auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return err == std::errc{} && end == text.data() + text.size() && v >= minValue && v <= maxValue;
 }
 
 void InputField::ActivateInputField() {
@@ -78,7 +102,7 @@ void InputField::DeactivateInputField() {
 void InputField::OnSelect() {
     if (!IsInteractable() || focused_) return;
     focused_ = true;
-    caretPos_ = text_.size();
+    caretPos_ = selectionAnchor_ = text_.size();
     blinkStart_ = Time::unscaledTime;
     UpdateVisuals();
 }
@@ -97,12 +121,12 @@ void InputField::OnDestroy() {
 void InputField::OnPointerDown(const PointerEventData& data) {
     Selectable::OnPointerDown(data);
     if (!focused_) return;  // the event system selects the field just before this
-    caretPos_ = CaretFromScreen(data.position);
+    caretPos_ = selectionAnchor_ = CaretFromScreen(data.position);
     blinkStart_ = Time::unscaledTime;
     UpdateVisuals();
 }
 
-std::string InputField::Filter(const std::string& typed) const {
+std::string InputField::Filter(const std::string& typed, const std::string& base, size_t at) const {
     std::string out;
     for (char c : typed) {
         if (c == '\n' || c == '\r' || c == '\t') continue;
@@ -111,24 +135,46 @@ std::string InputField::Filter(const std::string& typed) const {
             continue;
         }
         bool digit = c >= '0' && c <= '9';
-        bool minus = c == '-' && caretPos_ == 0 && out.empty() && text_.find('-') == std::string::npos;
+        bool minus =
+            c == '-' && minValue < 0 && at == 0 && out.empty() && base.find('-') == std::string::npos;
         bool point = contentType == ContentType::DecimalNumber && c == '.' &&
-                     text_.find('.') == std::string::npos && out.find('.') == std::string::npos;
+                     base.find('.') == std::string::npos && out.find('.') == std::string::npos;
         if (digit || minus || point) out += c;
     }
     return out;
 }
 
+// Puts text in at the caret, over the selection if there is one.
 void InputField::Insert(const std::string& typed) {
-    std::string add = Filter(typed);
+    std::string base = text_;
+    size_t at = caretPos_;
+    if (HasSelection()) {
+        at = std::min(selectionAnchor_, caretPos_);
+        base.erase(at, std::max(selectionAnchor_, caretPos_) - at);
+    }
+    std::string add = Filter(typed, base, at);
     if (characterLimit > 0) {
-        size_t room = size_t(characterLimit) - std::min(size_t(characterLimit), CodePoints(text_));
+        size_t room = size_t(characterLimit) - std::min(size_t(characterLimit), CodePoints(base));
         add = CutTo(add, room);
     }
     if (add.empty()) return;
-    text_.insert(caretPos_, add);
-    caretPos_ += add.size();
+    base.insert(at, add);
+    if (!InRange(base)) return;
+    text_ = std::move(base);
+    caretPos_ = selectionAnchor_ = at + add.size();
     Changed();
+}
+
+void InputField::ClipboardKeys() {
+    if (Input::GetKeyDown(Key::SelectAll)) {
+        selectionAnchor_ = 0;
+        caretPos_ = text_.size();
+        UpdateVisuals();
+    }
+    if ((Input::GetKeyDown(Key::Copy) || Input::GetKeyDown(Key::Cut)) && HasSelection())
+        System::SetClipboardText(GetSelectedText());
+    if (Input::GetKeyDown(Key::Cut) && EraseSelection()) Changed();
+    if (Input::GetKeyDown(Key::Paste)) Insert(System::GetClipboardText());
 }
 
 void InputField::Changed() {
@@ -146,14 +192,18 @@ void InputField::OnUpdateSelected() {
     // Typed text first, then the keys of the frame: fast typing followed by Backspace or
     // Enter in one frame comes out as typed.
     if (!Input::inputString().empty()) Insert(Input::inputString());
-    if (Input::GetKeyDown(Key::Backspace) && caretPos_ > 0) {
+    ClipboardKeys();
+    const bool erase = Input::GetKeyDown(Key::Backspace) || Input::GetKeyDown(Key::Delete);
+    if (erase && EraseSelection()) {
+        Changed();
+    } else if (Input::GetKeyDown(Key::Backspace) && caretPos_ > 0) {
         size_t from = PrevBoundary(text_, caretPos_);
         text_.erase(from, caretPos_ - from);
-        caretPos_ = from;
+        caretPos_ = selectionAnchor_ = from;
         Changed();
-    }
-    if (Input::GetKeyDown(Key::Delete) && caretPos_ < text_.size()) {
+    } else if (Input::GetKeyDown(Key::Delete) && caretPos_ < text_.size()) {
         text_.erase(caretPos_, NextBoundary(text_, caretPos_) - caretPos_);
+        selectionAnchor_ = caretPos_;
         Changed();
     }
     size_t before = caretPos_;
@@ -162,6 +212,7 @@ void InputField::OnUpdateSelected() {
     if (Input::GetKeyDown(Key::Home)) caretPos_ = 0;
     if (Input::GetKeyDown(Key::End)) caretPos_ = text_.size();
     if (caretPos_ != before) {
+        selectionAnchor_ = caretPos_;  // moving the caret ends the selection
         blinkStart_ = Time::unscaledTime;
         UpdateVisuals();
     }
@@ -226,6 +277,17 @@ void InputField::UpdateVisuals() {
         rt->pivot = {0, 0.5f};
         rt->sizeDelta = {std::max(width, full + margin), 0};
         rt->anchoredPosition = {-scroll_, 0};
+    }
+    if (Graphic* sel = selection.Get()) {
+        sel->enabled = focused_ && HasSelection();
+        if (auto* srt = sel->GetComponent<RectTransform>(); srt && sel->enabled) {
+            const float a = PrefixWidth(std::min(selectionAnchor_, caretPos_));
+            const float b = PrefixWidth(std::max(selectionAnchor_, caretPos_));
+            srt->anchorMin = srt->anchorMax = {0, 0.5f};
+            srt->pivot = {0, 0.5f};
+            srt->anchoredPosition = {a - scroll_, 0};
+            srt->sizeDelta = {b - a, label->fontSize * 1.2f};
+        }
     }
     if (Graphic* c = caret.Get()) {
         double t = Time::unscaledTime - blinkStart_;

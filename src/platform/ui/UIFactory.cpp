@@ -199,6 +199,11 @@ InputField* CreateInputField(Transform* parent, const std::string& placeholderTe
     placeholder->wrap = false;
     placeholder->gameObject()->name = "Placeholder";
     Fill(placeholder);
+    Color selectionColour = Theme::Current().accent;
+    selectionColour.a = 0.35f;
+    Image* selection = CreateImage(area->transform(), "Selection", {0, 0}, selectionColour);
+    selection->raycastTarget = false;
+    selection->enabled = false;
     Label* text =
         CreateLabel(area->transform(), {}, {0, 0}, Theme::Current().fontBody, TextAnchor::MiddleLeft);
     text->wrap = false;
@@ -212,6 +217,7 @@ InputField* CreateInputField(Transform* parent, const std::string& placeholderTe
     field->textComponent = text;
     field->placeholder = placeholder;
     field->caret = caret;
+    field->selection = selection;
     field->focusGraphic = ring;
     ring->enabled = false;
     return field;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <fstream>
@@ -170,4 +171,48 @@ TEST(PngTexture, PreloadedImagesMakeTheSameTextures) {
     SDL_DestroyTexture(again);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(target);
+}
+
+// A header can claim any size; a file too short to hold that many pixels is refused before a
+// surface is made for them (found by fuzzing: 100 bytes asked for a gigabyte), while a real
+// image whose rows pack tightly still reads.
+TEST(PngTexture, ImageBiggerThanItsFileCouldHoldIsRefusedBeforeAllocating) {
+    TempDataDir dir;
+    auto chunk = [](std::string& out, const char* type, const std::string& data) {
+        auto u32 = [&out](uint32_t v) {
+            for (int i = 3; i >= 0; --i) out.push_back(char((v >> (8 * i)) & 0xFF));
+        };
+        u32(uint32_t(data.size()));
+        const std::string body = std::string(type) + data;
+        out += body;
+        u32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    auto header = [](uint32_t w, uint32_t h) {
+        std::string ihdr;
+        for (uint32_t v : {w, h})
+            for (int i = 3; i >= 0; --i) ihdr.push_back(char((v >> (8 * i)) & 0xFF));
+        ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, not interlaced
+        return ihdr;
+    };
+    std::string huge("\x89PNG\r\n\x1a\n", 8);
+    chunk(huge, "IHDR", header(16384, 16384));
+    chunk(huge, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    chunk(huge, "IEND", "");
+    const std::string path = dir.File("huge.png");
+    std::ofstream(path, std::ios::binary) << huge;
+    std::string why;
+    EXPECT_EQ(LoadPngSurface(path, why), nullptr);
+    EXPECT_EQ(why, "image data too short for its size");
+
+    // One colour over 1000 x 1000 pixels deflates to a few kilobytes and still reads.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 1000;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> flat(size_t(1000) * 1000 * 4, 200);
+    ASSERT_TRUE(png_image_write_to_file(&image, dir.File("flat.png").c_str(), 0, flat.data(), 0, nullptr));
+    SDL_Surface* s = LoadPngSurface(dir.File("flat.png"), why);
+    ASSERT_NE(s, nullptr) << why;
+    EXPECT_EQ(s->w, 1000);
+    SDL_FreeSurface(s);
 }

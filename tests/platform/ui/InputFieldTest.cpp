@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/System.h"
 #include "platform/ui/InputField.h"
 #include "support/UIFixture.h"
 
@@ -111,6 +112,64 @@ TEST_F(InputFieldTest, CodeChangesLimitsAndNumberFields) {
         Type(c.typed);
         EXPECT_EQ(field->GetText(), c.expect) << c.typed;
     }
+}
+
+TEST_F(InputFieldTest, SelectAllCopyCutAndPasteAsInEveryTextBox) {
+    System::Reset();
+    field->ActivateInputField();
+    Type("Großes Tal");
+    Key(Key::SelectAll);
+    EXPECT_EQ(field->GetSelectedText(), "Großes Tal");
+    EXPECT_TRUE(field->selection->enabled) << "the selection is drawn";
+    Key(Key::Copy);
+    EXPECT_EQ(System::GetClipboardText(), "Großes Tal");
+    Type("Neu");  // typing replaces the selection
+    EXPECT_EQ(field->GetText(), "Neu");
+    EXPECT_FALSE(field->selection->enabled);
+    Key(Key::Paste);
+    EXPECT_EQ(field->GetText(), "NeuGroßes Tal");
+    Key(Key::SelectAll);
+    Key(Key::Cut);
+    EXPECT_EQ(field->GetText(), "");
+    EXPECT_EQ(System::GetClipboardText(), "NeuGroßes Tal");
+    // A paste keeps to one line and to the limit.
+    System::SetClipboardText("ab\ncdef");
+    field->characterLimit = 4;
+    Key(Key::Paste);
+    EXPECT_EQ(field->GetText(), "abcd");
+    Key(Key::SelectAll);
+    Key(Key::Backspace);
+    EXPECT_EQ(field->GetText(), "");
+    // Copy without a selection leaves the clipboard alone; unfocused, the keys do nothing.
+    field->SetTextWithoutNotify("xy");
+    Key(Key::Copy);
+    EXPECT_EQ(System::GetClipboardText(), "ab\ncdef");
+    field->DeactivateInputField();
+    Key(Key::SelectAll);
+    Key(Key::Cut);
+    EXPECT_EQ(field->GetText(), "xy");
+    System::Reset();
+}
+
+TEST_F(InputFieldTest, WholeNumberFieldsRefuseWhatLeavesTheirRange) {
+    field->contentType = InputField::ContentType::IntegerNumber;
+    field->minValue = 0;
+    field->maxValue = 100000;
+    field->ActivateInputField();
+    Type("-5");
+    EXPECT_EQ(field->GetText(), "5") << "no minus below a range that starts at 0";
+    Type("0000");
+    EXPECT_EQ(field->GetText(), "50000");
+    Type("0");
+    EXPECT_EQ(field->GetText(), "50000") << "500000 is past the range";
+    Key(Key::SelectAll);
+    Type("100000");
+    EXPECT_EQ(field->GetText(), "100000");
+    System::SetClipboardText("99999999999999999999");
+    Key(Key::SelectAll);
+    Key(Key::Paste);
+    EXPECT_EQ(field->GetText(), "100000") << "a paste past the range changes nothing";
+    System::Reset();
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 // text when every property held, else the broken one. The corpus replay test and the optional
 // libFuzzer executables (MARCHLANDS_LIBFUZZER) call them.
 
-// A request to the map service made from the bytes (the first picks the path, the rest is the
-// query or the upload form): the service answers with a defined status, its list and download
-// replies read back through the game's steps, and a stored upload downloads as what was sent.
+// Raw bytes sent to the real server's HTTPS front end after the TLS handshake (the first byte
+// picks the map or the message service): every reply has a status the front end defines, none
+// says a handler failed, and the server lives on.
 std::string FuzzServerRequest(std::string_view bytes);
 
-// The bytes as a name, author and description come back through the game's list reading steps
+// The bytes as a name, author and description come back through the game's list reader
 // unchanged (when they are UTF-8), and as a document (when they are JSON) give the game a
 // document with the same values; a form made from them parses back to the same values.
 std::string FuzzServerReplies(std::string_view bytes);

@@ -97,6 +97,18 @@ std::string PgCluster::NewDatabase() {
     return "postgres:host=" + folder_ + " port=" + std::to_string(port_) + " user=postgres dbname=" + name;
 }
 
+bool PgCluster::StopServer() {
+    return Run("cd / && " + runAs_ + bin_ + "/pg_ctl -D " + folder_ +
+               "/data -m fast -w stop >/dev/null 2>&1") == 0;
+}
+
+bool PgCluster::StartServer() {
+    const std::string options = "-k " + folder_ + " -p " + std::to_string(port_) +
+                                " -c listen_addresses='' -c fsync=off -c max_connections=200";
+    return Run("cd / && " + runAs_ + bin_ + "/pg_ctl -D " + folder_ + "/data -l " + folder_ +
+               "/log -w -o \"" + options + "\" start >/dev/null 2>&1") == 0;
+}
+
 void PgCluster::Stop() {
     if (folder_.empty()) return;
     Run("cd / && " + runAs_ + bin_ + "/pg_ctl -D " + folder_ + "/data -m immediate -w stop >/dev/null 2>&1");

@@ -13,6 +13,9 @@ public:
     // A new empty database; its connection text for --database.
     std::string NewDatabase();
     void Stop();
+    // Stops and starts the database server of the cluster, as an outage would.
+    bool StopServer();
+    bool StartServer();
 
 private:
     std::string folder_;

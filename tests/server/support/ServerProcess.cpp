@@ -66,7 +66,8 @@ bool ServerProcess::Start(const std::vector<std::string>& args, const std::strin
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
         const std::string out = ReadFileText(stdoutFile_);
-        if (std::sscanf(out.c_str(), "ready map_port=%d message_port=%d", &mapPort, &messagePort) == 2)
+        if (std::sscanf(out.c_str(), "ready map_port=%d message_port=%d admin_port=%d", &mapPort,
+                        &messagePort, &adminPort) >= 2)
             return true;
         int status;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -24,6 +24,7 @@ public:
 
     int mapPort = 0;
     int messagePort = 0;
+    int adminPort = 0;
     std::string Log() const;  // what the server wrote to stderr
 
 private:

@@ -1,0 +1,161 @@
+// The browser build end to end in Debian's headless chromium: the page loads and looks like the
+// desktop game, the tutorial is won with a finger, saves survive reloads, a second tab plays
+// read-only, the screens fit phones in both orientations and a desktop, and no console errors.
+//   node --test tests/web/   (after scripts/build web; ctest --preset web runs it)
+'use strict';
+const assert = require('node:assert');
+const {test, before, after} = require('node:test');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const h = require('./harness.js');
+
+const kPhone = {width: 390, height: 844, hasTouch: true, isMobile: true};
+const kPhoneLandscape = {width: 844, height: 390, hasTouch: true, isMobile: true};
+const kDesktop = {width: 1920, height: 1080};
+const nativeBuild = process.env.MARCHLANDS_NATIVE_BUILD || path.join(__dirname, '../../build/default');
+
+let server, url, browser;
+before(async () => {
+  server = await h.serve(h.webRoot);
+  url = `http://127.0.0.1:${server.address().port}/`;
+  browser = await h.launch();
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Without a map server beside the page, the menu's news request fails, and the browser says so
+// on the console: only those lines are let through.
+const kNoServer = /^Failed to load resource: net::ERR_CONNECTION_REFUSED$/;
+function realErrors(errors) {
+  return errors.filter((e) => !kNoServer.test(e));
+}
+
+// Every test starts from a fresh install: a browser context of its own has empty storage.
+async function freshGame(viewport, context) {
+  const ctx = context || await browser.createIncognitoBrowserContext();
+  const game = await h.openGame(ctx, url, viewport);
+  return {ctx, ...game};
+}
+
+async function durable(page) {
+  await page.waitForFunction('Module.marchlands.savesDurable()', {timeout: 20000});
+}
+
+async function winTutorial(page, press = h.tap) {
+  await press(page, await h.where(page, 'Play'));
+  await h.where(page, 'California');
+  await pause(1500);  // the camera's opening move
+  const {found} = await h.probe(page, ['California', 'Nevada']);
+  await h.touchDrag(page, found.California, found.Nevada);
+  return h.until(page, async () => {
+    const s = await h.probe(page);
+    return s.gameOver && s;
+  }, 'the end of the tutorial', 60000);
+}
+
+test('the main menu loads without errors and looks like the desktop game', async () => {
+  const {ctx, page, errors} = await freshGame({width: 1280, height: 720});
+  await pause(1000);
+  const webShot = await h.shot(page, 'menu-1280x720.png');
+  const game = path.join(nativeBuild, 'marchlands');
+  const diff = path.join(nativeBuild, 'tools/marchlands-image-diff');
+  if (fs.existsSync(game) && fs.existsSync(diff)) {
+    const nativeShot = path.join(h.shots, 'menu-1280x720-native.png');
+    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'marchlands-web-'));
+    execFileSync(game, ['--screenshot', nativeShot, '--size', '1280x720', '--frames', '60'],
+      {env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', MARCHLANDS_DATA_DIR: data}});
+    fs.rmSync(data, {recursive: true, force: true});
+    let out;
+    try {
+      out = execFileSync(diff, [nativeShot, webShot, '--diff', path.join(h.shots, 'menu-diff.png')]).toString();
+    } catch (e) {
+      out = e.stdout.toString();
+    }
+    console.log(`menu against the desktop build, whole picture: ${out.trim()}`);
+    assert.ok(!/sizes differ/.test(out), out);
+    // The menu's demo map behind the buttons starts from a random state each run, so the
+    // buttons' panel and the coin counter are compared: at most 2 % of their pixels may differ
+    // by more than 48 in a channel (WebGL and the software renderer smooth edges their own way).
+    const rects = [{x: 795, y: 45, w: 437, h: 630}, {x: 20, y: 20, w: 120, h: 45}];
+    const share = h.differingShare(h.readPng(nativeShot), h.readPng(webShot), rects, 48);
+    console.log(`menu panel and coins: ${(100 * share).toFixed(2)} % of the pixels differ`);
+    assert.ok(share <= 0.02, `${(100 * share).toFixed(2)} % of the menu's pixels differ from the desktop build`);
+  }
+  assert.deepStrictEqual(realErrors(errors), []);
+  await ctx.close();
+});
+
+test('the tutorial is won by a touch drag', async () => {
+  const {ctx, page, errors} = await freshGame(kPhone);
+  const s = await winTutorial(page);
+  assert.strictEqual(s.levelsUnlocked0, 1);
+  assert.strictEqual(s.money, 350);
+  await h.shot(page, 'tutorial-won-390x844.png');
+  assert.deepStrictEqual(realErrors(errors), []);
+  await ctx.close();
+});
+
+test('coins are kept after a reload, and so is a purchase made just before it', async () => {
+  const {ctx, page, errors} = await freshGame(kPhoneLandscape);
+  const won = await winTutorial(page);
+  await durable(page);
+  await page.reload({waitUntil: 'load'});
+  await h.waitForFrame(page);
+  assert.strictEqual((await h.probe(page)).money, won.money, 'the coins of the win');
+  // A bomb from the perk shop, then a reload as soon as the save is written through.
+  await h.tap(page, await h.where(page, 'Perk Shop'));
+  await pause(500);
+  await h.tap(page, await h.where(page, '+1'));
+  const paid = await h.until(page, async () => {
+    const s = await h.probe(page);
+    return s.money < won.money && s;
+  }, 'the purchase');
+  await durable(page);
+  await page.reload({waitUntil: 'load'});
+  await h.waitForFrame(page);
+  assert.strictEqual((await h.probe(page)).money, paid.money, 'the purchase survived the reload');
+  assert.deepStrictEqual(realErrors(errors), []);
+  await ctx.close();
+});
+
+test('a second tab plays read-only and says so', async () => {
+  const first = await freshGame(kPhone);
+  const second = await h.openGame(first.ctx, url, kPhone);
+  await pause(500);
+  assert.strictEqual((await h.probe(first.page)).readOnly, false);
+  assert.strictEqual((await h.probe(second.page)).readOnly, true);
+  await h.shot(second.page, 'second-tab-390x844.png');
+  assert.deepStrictEqual(realErrors([...first.errors, ...second.errors]), []);
+  await first.ctx.close();
+});
+
+test('every screen fits a phone in both orientations and a desktop', async () => {
+  for (const viewport of [kPhone, kPhoneLandscape, kDesktop]) {
+    const size = `${viewport.width}x${viewport.height}`;
+    const {ctx, page, errors} = await freshGame(viewport);
+    const press = viewport.hasTouch ? h.tap : h.click;
+    await h.shot(page, `screen-menu-${size}.png`);
+    await winTutorial(page, press);  // the shops open once the tutorial is won
+    await pause(500);
+    await h.shot(page, `screen-won-${size}.png`);
+    await page.reload({waitUntil: 'load'});
+    await h.waitForFrame(page);
+    for (const [button, name] of [['Perk Shop', 'perks'], ['Skill Shop', 'skills'], ['Map Editor', 'editor'],
+      ['AI Battles', 'battles'], ['Play', 'levels']]) {
+      await press(page, await h.where(page, button));
+      await h.until(page, async () => (await h.probe(page)).scene !== 0, `the ${name} screen`);
+      await pause(700);
+      await h.shot(page, `screen-${name}-${size}.png`);
+      await page.reload({waitUntil: 'load'});
+      await h.waitForFrame(page);
+    }
+    assert.deepStrictEqual(realErrors(errors), [], size);
+    await ctx.close();
+  }
+});
