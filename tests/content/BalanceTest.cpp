@@ -89,7 +89,7 @@ bool FillsItsMap(const std::string& mapName) {
 
 // A map this big takes minutes of computing per battle: the suite watches its opening only.
 constexpr int kHeavyTiles = 1000;
-constexpr float kHeavyOpeningSeconds = 150;
+constexpr float kHeavyOpeningSeconds = 120;
 
 int Held(const PlayerBot::Report& r, Team team) {
     return r.tilesHeld[static_cast<size_t>(team)];
@@ -114,7 +114,8 @@ TEST_P(BattleBalanceTest, EndsWithAWinner) {
         options.maxGameSeconds = kHeavyOpeningSeconds;
         PlayerBot::Report r = PlayerBot::PlayLevel(2, level.index, options);
         ASSERT_TRUE(r.watched) << level.file;
-        EXPECT_LT(Held(r, Team::Neutral), neutral - tiles / 4) << level.file << ": the teams hardly spread";
+        EXPECT_LT(Held(r, Team::Neutral), neutral - tiles / 4)
+            << level.file << ": " << Held(r, Team::Neutral) << " of " << tiles << " tiles still neutral";
         EXPECT_LT(r.gameSeconds - r.lastCaptureSeconds, 10) << level.file << ": no tile changed hands lately";
         return;
     }
