@@ -267,13 +267,14 @@ def load_templates():
     return out
 
 
-def distances(links, start):
+def distances(links, start, within=None):
+    """Steps from `start` to every tile (of `within` only, walking through it alone, when given)."""
     seen = {start: 0}
     queue = deque([start])
     while queue:
         a = queue.popleft()
         for b in links[a]:
-            if b not in seen:
+            if b not in seen and (within is None or b in within):
                 seen[b] = seen[a] + 1
                 queue.append(b)
     return seen
@@ -294,19 +295,6 @@ def cells(links, playing, centres):
                 owner[b] = owner[a]
                 queue.append(b)
     return owner
-
-
-def cells_distances(links, cell, start):
-    """Steps from `start` to every tile of `cell`, through the cell only."""
-    seen = {start: 0}
-    queue = deque([start])
-    while queue:
-        a = queue.popleft()
-        for b in links[a]:
-            if b in cell and b not in seen:
-                seen[b] = seen[a] + 1
-                queue.append(b)
-    return seen
 
 
 def spread_places(links, playing, centre, teams, places):
@@ -330,7 +318,7 @@ def spread_places(links, playing, centre, teams, places):
             cell = {n for n, o in owner.items() if o == c}
             # The middle of a cell: the tile with the shortest way to all of the cell's land.
             def reach(n):
-                d = cells_distances(links, cell, n)
+                d = distances(links, n, cell)
                 return (max(d.values()), sum(d.values()), n)
             best = min(sorted(cell), key=reach)
             moved.append(best if best not in moved else c)

@@ -282,6 +282,7 @@ bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianO
         medianOut = Median(times);
         // The closest call: the player's lowest share against its strongest rival, median of the runs.
         std::vector<float> closest;
+        closest.reserve(runs.size());
         for (const PlayerBot::Report* r : runs) closest.push_back(r->closestShare);
         std::printf("%-5d %-24s won %3d of %3d (%3.0f%%)  median %s  longest %s  closest %2.0f%%\n",
                     first.level, first.mapName.c_str(), wins, n, 100.0 * wins / n, Clock(medianOut).c_str(),
