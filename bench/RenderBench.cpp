@@ -321,7 +321,19 @@ bool SaveScreenshots(const std::filesystem::path& dir) {
         std::printf("%s %s\n", saved ? "saved" : "FAILED", path.c_str());
         ok = ok && saved;
     }
-    return ok;
+    // The heavy battle at its peak, over a thousand units in flight.
+    std::optional<std::string> heavy = HeavyBattle();
+    if (!heavy) return false;
+    auto& battles = MapManager::systemMaps[2];
+    battles.push_back(*heavy);
+    ml::Random::InitState(7);
+    GameScenes::BootToMatch(2, int(battles.size()) - 1);
+    ToPeak();
+    const std::string path = (dir / "heavy-battle-peak.png").string();
+    const bool saved = backend->SaveScreenshot(path);
+    std::printf("%s %s (%zu units in flight)\n", saved ? "saved" : "FAILED", path.c_str(), Units());
+    battles.pop_back();
+    return ok && saved;
 }
 
 bool ParseOptions(int argc, char** argv) {

@@ -80,6 +80,7 @@ struct ChildRun {
     double firstFrameSeconds = -1;  // spawn to the line; -1 when it never came
     double closedSeconds = -1;      // spawn to the end of its error output (its exit)
     double peakMiB = 0;
+    double cpuSeconds = 0;  // user and system time of the whole run, its threads included
     int status = -1;
 };
 
@@ -118,6 +119,10 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     struct rusage usage {};
     wait4(pid, &run.status, 0, &usage);
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return run;
 }
 
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
 
     // 1. cold start, alternating so that both see the same machine
     constexpr int kRepeats = 31;
-    bench::Samples gameStart, referenceStart, gameMiB, referenceMiB, gameLoaded;
+    bench::Samples gameStart, referenceStart, gameMiB, referenceMiB, gameLoaded, gameCpu, referenceCpu;
     RunChild({game, "--frames", "1"});  // the first run of a fresh data folder writes the save file
     for (int r = 0; r < kRepeats; ++r) {
         ChildRun ref = RunChild({reference});
@@ -222,6 +227,8 @@ int main(int argc, char** argv) {
         gameStart.Add(run.firstFrameSeconds * 1e3);
         referenceMiB.Add(ref.peakMiB);
         gameMiB.Add(run.peakMiB);
+        referenceCpu.Add(ref.cpuSeconds * 1e3);
+        gameCpu.Add(run.cpuSeconds * 1e3);
     }
     std::printf("cold start to the first presented frame (1280x720)\n");
     referenceStart.Print("minimal SDL program", "ms");
@@ -229,6 +236,8 @@ int main(int argc, char** argv) {
     gameLoaded.Print("game, --version (libraries)", "ms");
     const double startRatio = gameStart.Median() / referenceStart.Median();
     bench::Goal("cold start, game / reference", startRatio, 4);
+    referenceCpu.Print("CPU time, reference", "ms");
+    gameCpu.Print("CPU time, game (1 frame)", "ms");
     referenceMiB.Print("peak memory, reference", "MiB");
     gameMiB.Print("peak memory, game menu", "MiB");
 
@@ -241,7 +250,10 @@ int main(int argc, char** argv) {
     std::printf("peak memory at 1920x1080, 120 frames and a screenshot\n");
     bench::Goal("menu", menu.peakMiB, 36, " MiB");
     bench::Goal("Counties at War battle", battle.peakMiB, 80, " MiB");
+    // The wall time to the first frame, and the CPU time of the whole run, which a busy
+    // machine's waits do not lengthen.
     bench::Gated("first-frame.reference", gameStart, referenceStart);
+    bench::Gated("cpu.reference", gameCpu, referenceCpu);
     bench::Gated("menu-memory.reference", menu.peakMiB / referenceMiB.Median());
     if (quick) return bench::ExitCode();
 

@@ -5,6 +5,7 @@
 
 #include <openssl/ssl.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <boost/asio.hpp>
@@ -80,6 +81,8 @@ bool SetUpTls(ssl::context& tls, const Settings& settings) {
     SSL_CTX* native = tls.native_handle();
     SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
     SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+    // An idle connection gives its TLS buffers back: many open connections stay small.
+    SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
     if (SSL_CTX_set_cipher_list(native, kTls12Ciphers) != 1 ||
         SSL_CTX_set_ciphersuites(native, kTls13Suites) != 1 ||
         SSL_CTX_set1_groups_list(native, "X25519:prime256v1:secp384r1") != 1) {
@@ -108,8 +111,34 @@ public:
 };
 
 // Everything the connections share.
+// The cores this process may run on (a taskset or a CPU quota narrows them).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int EventLoopCount(const Limits& limits) {
+    return limits.ioThreads > 0 ? limits.ioThreads : std::clamp(UsableCores(), 1, 4);
+}
+
+// SQLite answers from this machine's memory and disk: a few workers per core keep it busy
+// without crowding the cores. PostgreSQL's answers come over the network, so more wait at once.
+int WorkerCount(const Settings& settings) {
+    if (settings.limits.threads > 0) return settings.limits.threads;
+    if (settings.database.rfind("postgres", 0) == 0) return 16;
+    return std::clamp(2 * UsableCores(), 4, 16);
+}
+
 struct Front {
-    Front(const Settings& s, Service& svc) : settings(s), service(svc), workers(s.limits.threads) {}
+    Front(const Settings& s, Service& svc) : settings(s), service(svc), workers(WorkerCount(s)) {
+        for (int i = 0; i < EventLoopCount(s.limits); ++i)
+            loops.push_back(std::make_unique<net::io_context>(1));
+    }
+
+    // Connections are spread over the event loops, one thread each, like separate processes.
+    net::io_context& NextLoop() { return *loops[nextLoop++ % loops.size()]; }
 
     // False when the address has its share of connections open already.
     bool TakeAddressSlot(const std::string& address) {
@@ -172,7 +201,8 @@ struct Front {
     // Destroyed in reverse: the workers first (their jobs hold sessions), then the event loop
     // (its handlers hold sessions), while the tables above still exist.
     ssl::context tls{ssl::context::tls_server};
-    net::io_context io;
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::atomic<size_t> nextLoop = 0;
     net::thread_pool workers;
 };
 
@@ -622,10 +652,7 @@ private:
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
     Listener(Front& front, Port port)
-        : front_(front),
-          port_(port),
-          acceptor_(net::make_strand(front.io)),
-          retry_(acceptor_.get_executor()) {}
+        : front_(front), port_(port), acceptor_(*front.loops.front()), retry_(acceptor_.get_executor()) {}
 
     // False with the reason logged when the address cannot be bound.
     bool Bind(const std::string& host, int& port) {
@@ -651,7 +678,7 @@ public:
     }
 
     void Accept() {
-        acceptor_.async_accept(net::make_strand(front_.io),
+        acceptor_.async_accept(front_.NextLoop(),
                                [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
                                    self->OnAccept(ec, std::move(socket));
                                });
@@ -736,16 +763,16 @@ int Serve(const Settings& settings, Service& service, Store& store, const sigset
     admin->Accept();
 
     // The loops keep running while a request is away on a worker and nothing else is pending.
-    auto keepRunning = net::make_work_guard(front.io);
-    int ioThreads = settings.limits.ioThreads;
-    if (ioThreads <= 0) ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<std::thread> loops;
-    loops.reserve(static_cast<size_t>(ioThreads));
-    for (int i = 0; i < ioThreads; ++i) {
-        loops.emplace_back([&front] {
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    std::vector<std::thread> threads;
+    keepRunning.reserve(front.loops.size());
+    threads.reserve(front.loops.size());
+    for (auto& loop : front.loops) {
+        keepRunning.push_back(net::make_work_guard(*loop));
+        threads.emplace_back([&io = *loop] {
             for (;;) {
                 try {
-                    front.io.run();
+                    io.run();
                     return;
                 } catch (const std::exception& e) {
                     LogLine(LogTime() + " request failed: " + e.what());
@@ -797,8 +824,8 @@ int Serve(const Settings& settings, Service& service, Store& store, const sigset
     const auto closeBy = Clock::now() + std::chrono::milliseconds(500);
     while (front.metrics.OpenConnections() > 0 && Clock::now() < closeBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    front.io.stop();
-    for (auto& t : loops) t.join();
+    for (auto& loop : front.loops) loop->stop();
+    for (auto& t : threads) t.join();
     front.workers.stop();
     front.workers.join();
     {

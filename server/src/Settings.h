@@ -17,7 +17,7 @@ struct Limits {
     int uploadTimeoutSeconds = 60;     // a whole request body (408 after)
     int idleTimeoutSeconds = 5;        // a kept-alive connection without a request
     int connectionsPerAddress = 256;   // open connections per client address (trusted proxies exempt)
-    int threads = 16;                  // database workers
+    int threads = 0;                   // database workers; 0: 16 for PostgreSQL, 2 a core for SQLite
     int ioThreads = 0;                 // event-loop threads; 0: one per core, at most 4
 };
 

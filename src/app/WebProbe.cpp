@@ -40,14 +40,25 @@ nlohmann::json Point(ml::Vector2 p) {
     return nlohmann::json::array({p.x, p.y});
 }
 
-// The centre of the first visible label with exactly this text, or of the tile of this name.
+// The centre of the match's perks button ("perks button") or of a perk's slot ("perk 0", ...), of
+// the first visible label with this text (or first line), or of the tile of this name.
 nlohmann::json Find(const std::string& name) {
+    if (Node* node = Node::instance.Get()) {
+        if (name == "perks button")
+            if (ml::GameObject* b = node->perksButton.Get())
+                if (auto* rect = b->GetComponent<ml::RectTransform>())
+                    return Point(rect->GetScreenRect().Center());
+        for (size_t i = 0; i < node->perkRects.size(); ++i)
+            if (name == "perk " + std::to_string(i))
+                if (ml::RectTransform* rect = node->perkRects[i].Get())
+                    return Point(rect->GetScreenRect().Center());
+    }
     if (ml::GameObject* g = ml::GameObject::Find(name))
         if (auto* tile = g->GetComponent<Tile>(); tile && ml::Camera::main())
             return Point(ml::Camera::main()->WorldToScreenPoint(tile->PivotPosition()).XY());
     for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
         for (ml::Label* label : root->GetComponentsInChildren<ml::Label>())
-            if (label->text == name)
+            if (label->text == name || label->text.rfind(name + "\n", 0) == 0)  // or a list row's first line
                 if (auto* rect = label->GetComponent<ml::RectTransform>())
                     return Point(rect->GetScreenRect().Center());
     return nullptr;

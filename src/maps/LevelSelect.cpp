@@ -2,6 +2,7 @@
 
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
+#include "maps/ReplayStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/ui/Button.h"
@@ -81,6 +82,7 @@ void LevelSelect::ShowNoLevel() {
     if (ml::Label* name = mapNameText.Get()) name->text.clear();
     if (ml::Label* d = mapDescriptionText.Get()) d->text.clear();
     if (ml::Label* r = rewardText.Get()) r->text.clear();
+    if (ml::Label* b = bestTimeText.Get()) b->text.clear();
     if (ml::Image* swatch = playerColor.Get())
         if (ml::Transform* indicators = swatch->transform()->GetParent())
             for (int i = 0; i < indicators->GetChildCount() && i < 2; ++i)
@@ -106,6 +108,11 @@ void LevelSelect::OnDropdownChanged() {
         return;  // the labels keep what they showed
     }
     const int unlocked = Unlocked();
+    if (ml::Label* best = bestTimeText.Get()) {
+        const auto time = ReplayStore::BestTime(MapDocumentHash((*maps)[static_cast<size_t>(v)]));
+        best->text = time ? Tools::Format(Tools::TranslateText("Best time: {0}"), {ReplayStore::Clock(*time)})
+                          : std::string();
+    }
     if (ml::Label* name = mapNameText.Get()) name->text = Tools::TranslateText(doc.templateName);
     if (ml::Label* d = mapDescriptionText.Get())
         d->text = doc.mapDescription.empty() ? std::string() : Tools::TranslateText(doc.mapDescription);

@@ -24,6 +24,7 @@ public:
     ml::Handle<ml::Button> playButton;
     ml::Handle<ml::Button> downloadButton;
     ml::Handle<ml::Label> detailsText;
+    ml::Handle<ml::Label> bestTimeText;  // the player's fastest win of the level, when there is one
 
     void Start() override;
     std::string TypeName() const override { return "LevelSelect"; }

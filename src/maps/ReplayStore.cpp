@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -117,3 +118,13 @@ std::vector<Entry> List() {
 }
 
 }  // namespace ReplayStore
+
+std::string ReplayStore::Clock(double seconds) {
+    const long total = std::isfinite(seconds) && seconds > 0 ? std::lround(seconds) : 0;
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}

@@ -30,5 +30,7 @@ bool Keep(const Replay& replay);
 std::vector<Entry> List();
 // The fastest kept win on the map of this document hash, in game seconds.
 std::optional<float> BestTime(uint64_t mapHash);
+// Game seconds as a player reads a match's length: "4:07", hours first past the hour.
+std::string Clock(double seconds);
 
 }  // namespace ReplayStore

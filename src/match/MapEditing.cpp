@@ -126,7 +126,17 @@ void MapEditing::OnEditorDropdown1Changed() {
     if (ml::InputField* in = editorPopulationInput.Get()) in->gameObject()->SetActive(numbers);
     if (bulk) bulk->gameObject()->SetActive(numbers);
     if (ml::RectTransform* s = editModeSettingsUI.Get()) s->gameObject()->SetActive(v == kSettingsTool);
-    if (ml::Dropdown* b = editorBrushDropdown.Get()) b->gameObject()->SetActive(v != kSettingsTool);
+    if (ml::Dropdown* b = editorBrushDropdown.Get()) {
+        b->gameObject()->SetActive(v != kSettingsTool);
+        // The brush takes the bulk-set button's row when that is hidden; the card follows.
+        if (auto* rt = b->GetComponent<ml::RectTransform>()) {
+            const float rowsAbove = numbers ? 3 : 2;
+            rt->anchoredPosition = {rt->anchoredPosition.x, kToolRowTop - rowsAbove * kToolRowStep};
+            if (ml::Transform* card = b->transform()->GetParent())
+                if (auto* c = card->GetGameObject()->GetComponent<ml::RectTransform>())
+                    c->sizeDelta = {c->sizeDelta.x, (rowsAbove + 1) * kToolRowStep + kToolCardPadding};
+        }
+    }
     ml::Dropdown* option = editorDropdown2.Get();
     if (!option) return;
     if (v == kEnableTool || v == kTeamTool) {

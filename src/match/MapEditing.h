@@ -50,6 +50,11 @@ public:
     // The brush: the tiles under the stroke, with their neighbours one or two steps out, or a
     // fill of the connected tiles that share the pressed tile's value for the current tool.
     enum Brush { kOneTile = 0, kNeighbours = 1, kTwoSteps = 2, kFill = 3 };
+    // The tool card's rows (canvas units): the first row's top, the step between rows, and what
+    // the card adds below its last row.
+    static constexpr float kToolRowTop = -20;
+    static constexpr float kToolRowStep = 88;
+    static constexpr float kToolCardPadding = 28;
     // Screen pixels between the points a fast stroke is sampled at, below the smallest tile.
     static constexpr float kStrokeSampleStep = 2;
 

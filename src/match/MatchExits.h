@@ -16,6 +16,8 @@ struct MatchExits {
     std::function<void(int coins)> showCoinsWon;
     // Shows on that popup, after a loss, the line that says what turned the match.
     std::function<void(const std::string& reason)> showLossReason;
+    // Shows on that popup, after a win, that it was the player's fastest on this map.
+    std::function<void()> showNewBest;
     // Sends one rating of a community map to the map server (mode 1 like, 2 dislike, 3 report);
     // the reply is not read.
     std::function<void(int mode, int32_t serverMapId)> sendMetrics;

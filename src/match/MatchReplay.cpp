@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
@@ -33,8 +34,14 @@ struct Playback {
     bool ended = false;
     bool loading = false;  // its match scene is on its way: the one going now must not stop it
     std::array<int32_t, 3> perksLeft{};
-    std::string stopped;  // why it was stopped, translated
+    std::string stopped;               // why it was stopped, translated
+    double clock = 0;                  // game seconds of the steps handed out
+    std::optional<size_t> seekTarget;  // a jump under way: the step it ends at
+    std::vector<MatchReplay::ShownSend> sends;
 };
+
+// Wall seconds a frame may spend jumping ahead; the rest of the jump waits for the next frame.
+constexpr double kSeekBudgetSeconds = 0.2;
 
 std::optional<Playback>& P() {
     static std::optional<Playback> playback;
@@ -45,15 +52,26 @@ std::optional<Playback>& P() {
 void InstallClock() {
     ml::Engine::Get().SetStepSource(
         {[] {
-             const auto& p = P();
-             if (!p || p->paused || !p->stopped.empty()) return 0;
+             auto& p = P();
+             if (!p || !p->stopped.empty()) return 0;
+             if (p->seekTarget) {
+                 if (*p->seekTarget > p->cursor)
+                     return static_cast<int>(std::min<size_t>(*p->seekTarget - p->cursor, 1 << 30));
+                 p->seekTarget.reset();
+             }
+             if (p->paused) return 0;
              const size_t left = p->replay.deltas.size() - p->cursor;
              return static_cast<int>(std::min<size_t>(left, MatchReplay::kSpeeds[p->speed]));
          },
          [] {
              auto& p = P();
-             return p && p->cursor < p->replay.deltas.size() ? p->replay.deltas[p->cursor++] : 0.f;
-         }});
+             if (!p || p->cursor >= p->replay.deltas.size()) return 0.f;
+             const float delta = p->replay.deltas[p->cursor++];
+             p->clock += delta;
+             if (p->seekTarget && p->cursor >= *p->seekTarget) p->seekTarget.reset();
+             return delta;
+         },
+         [] { return !P() || !P()->seekTarget; }, kSeekBudgetSeconds});
 }
 
 void StartPlayback() {
@@ -62,6 +80,9 @@ void StartPlayback() {
     p.paused = false;
     p.ended = false;
     p.stopped.clear();
+    p.clock = 0;
+    p.seekTarget.reset();
+    p.sends.clear();
     p.perksLeft = p.replay.perks;
     Shop2::replayLevels = p.replay.skills;
 }
@@ -158,6 +179,53 @@ std::string MatchReplay::Banner() {
     return Tools::Format(Tools::TranslateText("Replay: {0}"), {map});
 }
 
+double MatchReplay::GameTime() {
+    return P() ? P()->clock : 0;
+}
+
+double MatchReplay::Duration() {
+    if (!P()) return 0;
+    double t = 0;
+    for (float d : P()->replay.deltas) t += d;
+    return t;
+}
+
+void MatchReplay::Seek(double seconds) {
+    if (!P()) return;
+    const Playback& p = *P();
+    const double target = std::max(0.0, p.clock + seconds);
+    // The step whose end is the first at or past the target time.
+    double t = 0;
+    size_t step = 0;
+    const auto& deltas = p.replay.deltas;
+    while (step < deltas.size() && t + 1e-9 < target) t += deltas[step++];
+    SeekToStep(step);
+}
+
+void MatchReplay::SeekToStep(size_t step) {
+    if (!P()) return;
+    Playback& p = *P();
+    step = std::min(step, p.replay.deltas.size());
+    if (step < p.cursor) {
+        // Back means from the start: the match has no way to undo its steps. A paused replay
+        // stays paused where it lands.
+        const bool paused = p.paused;
+        Rewind();
+        if (!P()) return;
+        P()->paused = paused;
+    }
+    if (step > P()->cursor) P()->seekTarget = step;
+}
+
+bool MatchReplay::Seeking() {
+    return P() && P()->seekTarget.has_value();
+}
+
+std::vector<MatchReplay::ShownSend> MatchReplay::TakeSends() {
+    if (!P()) return {};
+    return std::exchange(P()->sends, {});
+}
+
 // ---------------------------------------------------------------- the match's side
 
 uint32_t MatchReplay::StepIndex() const {
@@ -194,9 +262,15 @@ void MatchReplay::Begin(Node& node) {
     replay_.gameVersion = Replay::CurrentVersion();
     replay_.mapHash = MapDocumentHash(*doc);
     replay_.playerMap = MapManager::isPlayerMap;
-    if (replay_.playerMap) {
-        replay_.mapId = MapData::Parse(*doc).mapId;
-    } else {
+    // Named now: a match left by a scene change may have lost its map by the time it ends.
+    try {
+        const MapData data = MapData::Parse(*doc);
+        replay_.mapName = data.mapName;
+        if (replay_.playerMap) replay_.mapId = data.mapId;
+    } catch (const MapDataError& e) {
+        ml::Log::Warning(std::string("replay: ") + e.what());
+    }
+    if (!replay_.playerMap) {
         replay_.category = MapManager::mapCategory;
         replay_.level = MapManager::mapIndex;
     }
@@ -256,8 +330,10 @@ void MatchReplay::GiveCommands(Node& node) {
             if (!from || !to || !from->isEnabled || !to->isEnabled || from->team != player ||
                 !from->IsAdjacentTo(to) || from->currentPopulation < 1 || !(e.share > 0 && e.share <= 1))
                 continue;
-            if (MovingPopulation* unit = from->SendPopulation(to, e.share))
+            if (MovingPopulation* unit = from->SendPopulation(to, e.share)) {
                 node.OnPlayerSent(*from, *to, unit->GetIntegerPopulation(), e.share);
+                if (!p.seekTarget && p.sends.size() < 64) p.sends.push_back({from, to});
+            }
         } else if (e.kind == Replay::Event::Kind::Perk) {
             Tile* tile = tileAt(e.b);
             if (e.a < 0 || e.a >= Perks::kCount || !tile || !tile->isEnabled) continue;
@@ -329,7 +405,7 @@ void MatchReplay::End(Node& node, Replay::Result result, Team winner) {
     replay_.winner = winner;
     replay_.gameSeconds = static_cast<float>(matchTime_);
     replay_.recordedAt = static_cast<int64_t>(std::time(nullptr));
-    if (GameMap* m = node.map.Get()) replay_.mapName = m->mapName;
+    if (GameMap* m = node.map.Get(); m && !m->mapName.empty()) replay_.mapName = m->mapName;
     newBest_ = ReplayStore::Keep(replay_);
 }
 

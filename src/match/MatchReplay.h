@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "maps/Replay.h"
 #include "platform/Math.h"
+#include "platform/Object.h"
 
 class Node;
 class Tile;
@@ -39,6 +41,22 @@ public:
     static size_t Length();
     // What the replay banner says: its map, and when it stopped or ended, why.
     static std::string Banner();
+    // Game seconds played so far in the replay being watched.
+    static double GameTime();
+    // Game seconds of the whole replay.
+    static double Duration();
+    // Jumps `seconds` of game time ahead (or back, when negative) within the replay: back is a
+    // rewind followed by a jump. The jump re-simulates every step from where the replay is,
+    // undrawn and within a time budget a frame, with the recorded commands and checks.
+    static void Seek(double seconds);
+    // Jumps to step `step` (clamped to the replay); see Seek.
+    static void SeekToStep(size_t step);
+    static bool Seeking();
+    // A replayed send of the player's, taken once by whoever shows it (not while seeking).
+    struct ShownSend {
+        ml::Handle<Tile> from, to;
+    };
+    static std::vector<ShownSend> TakeSends();
 
     // --- the match's side ---
     // When the match scene is built (before its first frame): a replay's clock takes over.

@@ -520,6 +520,7 @@ void Node::CheckGameOver(bool init) {
     }
     if (MapManager::isPlayerMap) {
         EndMatch(Tools::TranslateText("You Won!"), Tools::TranslateText("Retry"), false);
+        if (replay.NewBest() && exits.showNewBest) exits.showNewBest();
     } else {
         int c = MapManager::mapCategory, i = MapManager::mapIndex;
         int n = c >= 0 && c < 3 ? static_cast<int>(MapManager::systemMaps[static_cast<size_t>(c)].size()) : 0;
@@ -527,6 +528,7 @@ void Node::CheckGameOver(bool init) {
         EndMatch(Tools::TranslateText("You Won!"), Tools::TranslateText(next ? "Next Level" : "Retry"), next);
         int coins = MatchRewards::PayForWin(c, i);
         if (exits.showCoinsWon) exits.showCoinsWon(coins);
+        if (replay.NewBest() && exits.showNewBest) exits.showNewBest();
         MyPlayerPrefs::SaveData();
     }
     ml::Log::Info("You won");

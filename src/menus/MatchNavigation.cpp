@@ -5,6 +5,7 @@
 #include "menus/Popup.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "playerdata/Tools.h"
 
 namespace {
 
@@ -42,6 +43,15 @@ void ShowLossReason(const std::string& reason) {
     popup->texts[3]->gameObject()->SetActive(true);
 }
 
+// The popup's fifth text, between the title and the coins: the win was the map's fastest.
+void ShowNewBest() {
+    ml::GameObject* canvas = ml::GameObject::Find("Canvas");
+    auto* popup = canvas ? canvas->GetComponentInChildren<GameOverPopup>() : nullptr;
+    if (!popup || popup->texts.size() < 5 || !popup->texts[4]) return;
+    popup->texts[4]->text = Tools::TranslateText("New best time!");
+    popup->texts[4]->gameObject()->SetActive(true);
+}
+
 }  // namespace
 
 MatchExits MatchNavigation() {
@@ -50,5 +60,6 @@ MatchExits MatchNavigation() {
     exits.showGameOver = ShowGameOverPopup;
     exits.showCoinsWon = ShowCoinsWon;
     exits.showLossReason = ShowLossReason;
+    exits.showNewBest = ShowNewBest;
     return exits;
 }

@@ -134,16 +134,20 @@ void Engine::Tick(double realDelta) {
     } else {
         // The source may be cleared by what its steps run (a replay that ends or diverges).
         const int steps = stepSource_.steps();
-        for (int i = 0; i < steps && stepSource_.nextDelta && pendingScene_ < 0; ++i)
+        const double budget = stepSource_.budgetSeconds, start = budget > 0 ? backend_->Now() : 0;
+        for (int i = 0; i < steps && stepSource_.nextDelta && pendingScene_ < 0; ++i) {
+            if (budget > 0 && i > 0 && backend_->Now() - start > budget) break;
             SimulationStep(stepSource_.nextDelta());
+        }
         if (steps <= 0) {
             // Frozen: what the interface's events destroyed still goes, and nothing moves.
             Time::deltaTime = 0;
             FlushDestroyed();
         }
     }
-    ApplyPendingScene();                        // 7
-    if (pendingScene_ < 0) backend_->Render();  // 8
+    const bool drawn = !stepSource_.drawn || stepSource_.drawn();
+    ApplyPendingScene();                                 // 7
+    if (pendingScene_ < 0 && drawn) backend_->Render();  // 8
 }
 
 // Phases 2 to 6 of a frame for one step of game time.

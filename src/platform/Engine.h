@@ -49,10 +49,15 @@ public:
     // (Time::timeScale is not applied), instead of one round on the real frame time. Input and
     // the interface's pointer events are still taken once per frame and the frame still draws
     // once, so zero steps keep the screen live with the simulation frozen. An empty source (the
-    // default; Reset clears it) is the real clock.
+    // default; Reset clears it) is the real clock. A source that jumps ahead (a replay seeking)
+    // asks for many steps at once: `drawn()` false leaves the frame undrawn, and a frame stops
+    // taking steps once it has run `budgetSeconds` of wall time (0: no limit), so the window
+    // stays responsive through a long jump.
     struct StepSource {
         std::function<int()> steps;
         std::function<float()> nextDelta;
+        std::function<bool()> drawn;
+        double budgetSeconds = 0;
     };
     void SetStepSource(StepSource source) { stepSource_ = std::move(source); }
     bool HasStepSource() const { return static_cast<bool>(stepSource_.steps); }

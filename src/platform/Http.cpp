@@ -168,6 +168,14 @@ HttpSettings& HttpTransport::Settings() {
     return TheClient().settings;
 }
 
+namespace {
+
+bool IsHttpStatus(long status) {
+    return status >= 100 && status <= 599;
+}
+
+}  // namespace
+
 void Http::Poll() {
     Client& c = TheClient();
     if (!c.multi || c.transfers.empty()) return;
@@ -183,7 +191,10 @@ void Http::Poll() {
         Transfer& t = *it->second;
         HttpReply reply;
         curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
-        if (msg->data.result == CURLE_OK) {
+        if (msg->data.result == CURLE_OK && !IsHttpStatus(reply.status)) {
+            // libcurl lets a broken status line through ("HTTP/200 OK" reads as status 0).
+            reply.error = "reply without a valid status line";
+        } else if (msg->data.result == CURLE_OK) {
             reply.ok = true;
             reply.body = std::move(t.body);
         } else {

@@ -448,6 +448,12 @@ int FaceFor(Script script, bool bold) {
     return slot;
 }
 
+// Runs wider or taller than this, or with more pixels, are not drawn: no renderer takes such
+// a texture, and a damaged font file can claim letters so big that one word would take
+// gigabytes.
+constexpr int kMaxRunTextureSide = 16384;
+constexpr int64_t kMaxRunTexturePixels = int64_t(16) << 20;
+
 // A face at a pixel size, when it opens and can draw its script's sample letter: a cut or
 // damaged file often opens and then has no glyphs.
 TTF_Font* OpenUsableFont(const Face& f, int px, char32_t sample) {
@@ -754,6 +760,24 @@ void ResolveScriptsAndFaces(Paragraph& p) {
     }
 }
 
+bool IsKatakana(char32_t c) {
+    return (In(c, 0x30A0, 0x30FF) && c != 0x30FB) || In(c, 0x31F0, 0x31FF) || In(c, 0xFF66, 0xFF9F);
+}
+
+// Japanese writes borrowed words in katakana without spaces; the rules allow a break between any
+// two of its characters, but a caption cut inside one ("コミュニティマッ / プ") reads as a broken word.
+// Such words stay whole (a label shrinks instead), and no line starts with a prolonged sound
+// mark or a small kana.
+void KeepKatakanaWordsWhole(Paragraph& p) {
+    static const std::u32string kNoStart = U"ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々";
+    for (size_t i = 1; i < p.cps.size(); ++i) {
+        if (p.breaks[i - 1] != LINEBREAK_ALLOWBREAK) continue;
+        const char32_t before = p.cps[i - 1].c, after = p.cps[i].c;
+        if ((IsKatakana(before) && IsKatakana(after)) || kNoStart.find(after) != std::u32string::npos)
+            p.breaks[i - 1] = LINEBREAK_NOBREAK;
+    }
+}
+
 void ResolveLevels(Paragraph& p) {
     const auto n = FriBidiStrIndex(p.cps.size());
     std::vector<FriBidiChar> u(p.cps.size());
@@ -773,8 +797,12 @@ void ResolveLevels(Paragraph& p) {
     static const bool ready = (init_linebreak(), true);
     (void)ready;
     const std::string& lang = Hint();
+    // libunibreak takes U+FFFF for the end of the text (and asserts when more follows); the
+    // non-character breaks like the replacement character it is drawn as.
+    std::replace(u.begin(), u.end(), FriBidiChar(0xFFFF), FriBidiChar(0xFFFD));
     set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(u.data()), u.size(),
                          lang.empty() ? nullptr : lang.c_str(), p.breaks.data());
+    KeepKatakanaWordsWhole(p);
 }
 
 Paragraph Analyse(std::string text, bool japanese, int px, bool bold) {
@@ -1219,8 +1247,13 @@ SDL_Texture* Text::RunTexture(SDL_Renderer* renderer, const PlacedRun& run, int 
         TextureEntry e;
         if (TTF_Font* font = FontAt(run.face, px)) {
             PrepareFont(font, run.script, run.rightToLeft);
+            int tw = 0, th = 0;
+            const bool drawable = TTF_SizeUTF8(font, run.text.c_str(), &tw, &th) == 0 &&
+                                  tw <= kMaxRunTextureSide && th <= kMaxRunTextureSide &&
+                                  int64_t(tw) * th <= kMaxRunTexturePixels;
             if (SDL_Surface* surf =
-                    TTF_RenderUTF8_Blended(font, run.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                    drawable ? TTF_RenderUTF8_Blended(font, run.text.c_str(), SDL_Color{255, 255, 255, 255})
+                             : nullptr) {
                 // A bitmap face's texture is drawn scaled to the size asked for.
                 const float k = StrikeScale(run.face, px);
                 e.texture = SDL_CreateTextureFromSurface(renderer, surf);

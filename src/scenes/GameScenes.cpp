@@ -108,6 +108,7 @@ void RegisterAll() {
     ml::Engine::Get().RegisterScene(kPerkShop, "Perk Shop", BuildPerkShopScene);
     ml::Engine::Get().RegisterScene(kSkillShop, "Skill Shop", BuildSkillShopScene);
     ml::Engine::Get().RegisterScene(kCommunity, "Community Maps", BuildCommunityScene);
+    ml::Engine::Get().RegisterScene(kReplays, "Replays", BuildReplaysScene);
 }
 
 }  // namespace GameScenes

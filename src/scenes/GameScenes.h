@@ -12,6 +12,7 @@ constexpr int kLevelSelect = 3;
 constexpr int kPerkShop = 4;
 constexpr int kSkillShop = 5;
 constexpr int kCommunity = 6;
+constexpr int kReplays = 7;
 
 // Registers every scene's builder with the engine.
 void RegisterAll();
@@ -29,6 +30,7 @@ void BuildPerkShopScene();
 void BuildSkillShopScene();
 void BuildEditorScene();
 void BuildCommunityScene();
+void BuildReplaysScene();
 
 // The desktop game's own advertising, review and reminder services, for the real game; tests
 // install scripted ones (without any, no advertisement loads and reminders are only logged).

@@ -94,6 +94,10 @@ void BuildLevelSelectScene() {
     ui::RectOf(reward)->pivot = {0, 1};  // the number starts right of the coin
     ui::RectOf(reward)->anchoredPosition = {-20, -466};
     screen->rewardText = reward;
+    Label* best = ui::CreateLabel(c, "", {1100, 60}, 36, TextAnchor::MiddleCenter, {1, 0.84f, 0.3f, 1});
+    best->shrinkToFit = true;
+    ui::Place(best, {0.5f, 1}, {0, -585});
+    screen->bestTimeText = best;
 
     Button* play = ui::CreateButton(c, Tools::TranslateText("Play"), {460, 118});
     ui::Place(play, {0.5f, 0}, {250, 50});

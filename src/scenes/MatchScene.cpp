@@ -10,8 +10,10 @@
 #include "match/LearningHints.h"
 #include "match/MapEditing.h"
 #include "match/MatchHints.h"
+#include "match/MatchReplay.h"
 #include "match/Node.h"
 #include "match/PopulationBoxes.h"
+#include "match/ReplayHud.h"
 #include "match/SafeArea.h"
 #include "match/SendShare.h"
 #include "match/StrengthBar.h"
@@ -337,6 +339,42 @@ void BuildPausePanel(Transform* canvas, Node& node) {
 // The editing panel (kept only in editor mode): the tool card at the top left with the tool,
 // its option or number, the bulk-set button and undo/redo; under it the map settings card,
 // shown with the settings tool. The panel's root spans the screen and takes no pointer itself.
+// A replay's panel at the top: the banner over the jumps a minute back and ahead and the clock.
+// ReplayHud removes it outside a replay.
+RectTransform* BuildReplayPanel(Transform* hud, Label* speedLabel) {
+    Image* panel = ui::CreateImage(hud, "ReplayPanel", {860, 160}, {0.03f, 0.04f, 0.06f, 0.9f},
+                                   ui::Theme::Current().cornerRadius);
+    ui::Place(panel, {0.5f, 1}, {0, -112});
+    panel->gameObject()->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    auto* hudPart = panel->gameObject()->AddComponent<ReplayHud>();
+    Label* banner = ui::CreateLabel(panel->transform(), "", {820, 60}, 36);
+    banner->bold = true;
+    banner->shrinkToFit = true;
+    banner->raycastTarget = false;
+    ui::Place(banner, {0.5f, 1}, {0, -8});
+    struct Jump {
+        const char* name;
+        const char* text;
+        float x, seconds;
+    } jumps[] = {{"ReplayBack", TR("-1 min"), -280, -ReplayHud::kJumpSeconds},
+                 {"ReplayAhead", TR("+1 min"), 280, ReplayHud::kJumpSeconds}};
+    for (const Jump& j : jumps) {
+        Button* b = ui::CreateButton(panel->transform(), Tools::TranslateText(j.text), {240, 76},
+                                     ui::ButtonStyle::Secondary);
+        b->gameObject()->name = j.name;
+        ui::Place(b, {0.5f, 0}, {j.x, 10});
+        const double seconds = j.seconds;
+        b->onClick.AddListener([seconds] { MatchReplay::Seek(seconds); });
+    }
+    Label* clock = ui::CreateLabel(panel->transform(), "", {300, 76}, 34);
+    clock->raycastTarget = false;
+    ui::Place(clock, {0.5f, 0}, {0, 10});
+    hudPart->banner = banner;
+    hudPart->clock = clock;
+    hudPart->speedLabel = speedLabel;
+    return ui::RectOf(panel);
+}
+
 void BuildEditPanel(Transform* hud, Node& node) {
     RectTransform* root = ui::CreateRect(hud, "EditModeUI", {0, 0});
     root->Stretch();
@@ -560,6 +598,7 @@ void BuildMatchScene() {
     uiRects.push_back(srt);
 
     BuildEditPanel(hudT, *node);
+    uiRects.push_back(BuildReplayPanel(hudT, speedLabel));
     BuildPausePanel(canvasT, *node);
     uiRects.push_back(node->pauseUI);
     node->UIRects = uiRects;

@@ -113,6 +113,11 @@ void BuildMenuScene() {
             if (h) h->ToScene(kCommunity);
         });
     }
+    Button* replays = grid.Add(TR("Replays"), false, 1);
+    replays->gameObject()->name = "ReplaysButton";
+    replays->onClick.AddListener([h] {
+        if (h) h->ToScene(kReplays);
+    });
     // Sound on or off, and leaving the game: the desktop's own habits.
     Button* sound = grid.Add(DesktopControls::SoundOn() ? TR("Sound: On") : TR("Sound: Off"), false, 1);
     sound->gameObject()->name = "SoundButton";

@@ -62,9 +62,12 @@ void BuildPerkShopScene() {
         if (h) h->ToScene(kMainMenu);
     });
 
+    // Three cards in a row, stacked on a portrait screen.
+    kit::ShopLayout* content = kit::CreateShopContent(root, Perks::kCount);
     for (int i = 0; i < Perks::kCount; ++i) {
-        Image* card = ui::CreatePanel(root, std::string("Perk") + std::to_string(i), {540, 680});
-        ui::Place(card, {0.5f, 0.5f}, {static_cast<float>(i - 1) * 590.f, 20});
+        Image* card =
+            ui::CreatePanel(content->transform(), std::string("Perk") + std::to_string(i), {540, 680});
+        content->cards.emplace_back(ui::RectOf(card));
         Transform* c = card->transform();
         Image* icon = ui::CreateImage(c, "Icon", {150, 150}, Color::White());
         icon->sprite = kCards[i].icon;
@@ -97,15 +100,15 @@ void BuildPerkShopScene() {
             ui::ButtonStyle::Primary));
     }
 
-    Button* removeAds = kit::RemoveAdsButton(root);
+    Button* removeAds = kit::RemoveAdsButton(content->transform());
     removeAds->onClick.AddListener([h] {
         if (h) h->RemoveAds();
     });
     shop->removeAdsButton = removeAds;
 
-    Button* skills = ui::CreateButton(root, Tools::TranslateText("Skill Shop"), {520, 104});
+    Button* skills = ui::CreateButton(content->transform(), Tools::TranslateText("Skill Shop"), {520, 104});
     skills->gameObject()->name = "ToSkillShop";
-    ui::Place(skills, {0.5f, 0}, {330, 40});
+    content->footer = {ui::RectOf(removeAds), ui::RectOf(skills)};
     skills->onClick.AddListener([h] {
         if (h) h->ToScene(kSkillShop);
     });

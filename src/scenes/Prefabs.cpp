@@ -115,7 +115,7 @@ GameObject* BuildGameOverPopup() {
     root->AddComponent<RectTransform>()->Stretch();
     auto* shade = root->AddComponent<Image>();
     shade->color = {0, 0, 0, 0.55f};
-    GameObject* panel = Child("Panel", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {720, 420});
+    GameObject* panel = Child("Panel", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {720, 470});
     panel->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
     auto* bg = panel->AddComponent<Image>();
     bg->color = {0.12f, 0.14f, 0.19f, 0.97f};
@@ -147,8 +147,14 @@ GameObject* BuildGameOverPopup() {
     reasonText->shrinkToFit = true;
     reasonText->raycastTarget = false;
     reason->SetActive(false);
+    // A win that was the map's fastest says so between the title and the coins.
+    GameObject* best = Child("NewBest", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 45}, {660, 48});
+    Label* bestText = AddLabel(best, 36, true, {1, 0.84f, 0.3f, 1});
+    bestText->shrinkToFit = true;
+    bestText->raycastTarget = false;
+    best->SetActive(false);
     auto* popup = root->AddComponent<GameOverPopup>();
-    popup->texts = {title->GetComponent<Label>(), cap, coinText, reasonText};
+    popup->texts = {title->GetComponent<Label>(), cap, coinText, reasonText, bestText};
     auto* press = button->AddComponent<Button>();
     press->targetGraphic = bimg;
     // The handle in the listener is remapped to the copy's popup when the template is cloned.

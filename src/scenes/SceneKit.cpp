@@ -1,5 +1,6 @@
 #include "scenes/SceneKit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "match/ButtonDimmer.h"
@@ -10,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScaleToFit.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/MyPlayerPrefs.h"
@@ -77,7 +79,13 @@ ml::Label* ScreenHeader(ml::Transform* root, const std::string& englishTitle, st
     ml::Label* title = ml::ui::CreateLabel(root, Tools::TranslateText(englishTitle), {1100, 110}, 72);
     title->bold = true;
     title->shrinkToFit = true;
-    ml::ui::Place(title, {0.5f, 1}, {0, -24});
+    // Between the home button and the coin plate on any width: a narrow screen shrinks it.
+    ml::RectTransform* titleRect = ml::ui::RectOf(title);
+    titleRect->anchorMin = {0, 1};
+    titleRect->anchorMax = {1, 1};
+    titleRect->pivot = {0.5f, 1};
+    titleRect->sizeDelta = {-2 * 380, 110};
+    titleRect->anchoredPosition = {0, -24};
     ml::Image* plate = ml::ui::CreateImage(root, "CoinPlate", {330, 96}, ml::ui::Theme::Current().panel, 48);
     ml::ui::Place(plate, {1, 1}, {-28, -28});
     return CoinAmount(plate->transform(), {290, 96}, 46);
@@ -155,6 +163,82 @@ ml::Button* RemoveAdsButton(ml::Transform* parent) {
     ml::ui::Place(price, {1, 0.5f}, {-16, 0});
     CoinAmount(price->transform(), {200, 80}, 36)->text = std::to_string(Shop2::kRemoveAdsPrice);
     return removeAds;
+}
+
+ShopLayout* CreateShopContent(ml::Transform* root, int columns) {
+    ml::RectTransform* content = ml::ui::CreateRect(root, "ShopContent", {100, 100});
+    ml::ui::Place(content, {0.5f, 0.5f}, {0, 0});
+    auto* layout = content->gameObject()->AddComponent<ShopLayout>();
+    layout->columns = columns;
+    content->gameObject()->AddComponent<ml::ScaleToFit>()->SetMargins(24, 24, layout->headerHeight, 24);
+    return layout;
+}
+
+void ShopLayout::Arrange() {
+    auto* self = GetComponent<ml::RectTransform>();
+    const ml::Transform* parentT = transform()->GetParent();
+    const auto* parent = parentT ? parentT->GetGameObject()->GetComponent<ml::RectTransform>() : nullptr;
+    if (!self || !parent || cards.empty() || !cards.front()) return;
+    const ml::Rect area = parent->LocalRect();
+    const float availW = area.width - 48, availH = area.height - headerHeight - 24;
+    if (availW <= 0 || availH <= 0) return;
+    const ml::Vector2 card = cards.front()->sizeDelta;
+    const int n = static_cast<int>(cards.size());
+    float footerRowW = 0, footerH = 0, footerColW = 0;
+    for (const auto& f : footer)
+        if (f) {
+            footerRowW += f->sizeDelta.x + (footerRowW > 0 ? gap : 0);
+            footerColW = std::max(footerColW, f->sizeDelta.x);
+            footerH = std::max(footerH, f->sizeDelta.y);
+        }
+    // The number of columns that shows the content largest.
+    int best = 1;
+    float bestScale = 0;
+    ml::Vector2 bestSize{0, 0};
+    for (int c = std::min(columns, n); c >= 1; --c) {
+        const int rows = (n + c - 1) / c;
+        const bool rowFooter = c == std::min(columns, n);
+        const float fw = rowFooter ? footerRowW : footerColW;
+        const float fh = footer.empty() ? 0
+                         : rowFooter    ? footerH
+                                        : footerH * float(footer.size()) + 24 * float(footer.size() - 1);
+        const ml::Vector2 size{
+            std::max(card.x * float(c) + gap * float(c - 1), fw),
+            card.y * float(rows) + gap * float(rows - 1) + (footer.empty() ? 0 : gap + fh)};
+        const float scale = std::min({1.0f, availW / size.x, availH / size.y});
+        if (scale > bestScale * 1.02f) best = c, bestScale = scale, bestSize = size;
+    }
+    self->sizeDelta = bestSize;
+    // The rectangle's centre sits in the middle of the room below the header.
+    self->anchoredPosition = {0, -headerHeight / 2 + 12};
+    const int rows = (n + best - 1) / best;
+    for (int i = 0; i < n; ++i) {
+        if (!cards[size_t(i)]) continue;
+        const int r = i / best, col = i % best;
+        const int inRow = std::min(best, n - r * best);
+        const float rowStart = -(card.x * float(inRow) + gap * float(inRow - 1)) / 2;
+        ml::RectTransform* rt = cards[size_t(i)].Get();
+        rt->anchorMin = rt->anchorMax = {0.5f, 1};
+        rt->pivot = {0.5f, 0.5f};
+        rt->anchoredPosition = {rowStart + card.x / 2 + (card.x + gap) * float(col),
+                                -card.y / 2 - (card.y + gap) * float(r)};
+    }
+    const bool rowFooter = best == std::min(columns, n);
+    float y = -(card.y * float(rows) + gap * float(rows - 1)) - gap;
+    float x = -footerRowW / 2;
+    for (const auto& f : footer) {
+        if (!f) continue;
+        ml::RectTransform* rt = f.Get();
+        rt->anchorMin = rt->anchorMax = {0.5f, 1};
+        rt->pivot = {0.5f, 0.5f};
+        if (rowFooter) {
+            rt->anchoredPosition = {x + rt->sizeDelta.x / 2, y - footerH / 2};
+            x += rt->sizeDelta.x + gap;
+        } else {
+            rt->anchoredPosition = {0, y - rt->sizeDelta.y / 2};
+            y -= rt->sizeDelta.y + 24;
+        }
+    }
 }
 
 }  // namespace GameScenes::kit

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Math.h"
@@ -78,5 +79,29 @@ public:
     void Update() override;
     std::string TypeName() const override { return "SliderValueLabel"; }
 };
+
+// Lays out a shop's cards and the buttons below them on its object (a rectangle under the
+// screen's header, scaled to fit by a ScaleToFit), for the shape of the screen: the cards side
+// by side up to `columns` in a row, and fewer, stacked, where that lets them be larger (portrait
+// phones); the footer buttons in a row, or one above the other when the cards stack. Follows
+// every change of the screen's size.
+class ShopLayout : public ml::ComponentT<ShopLayout> {
+public:
+    std::vector<ml::Handle<ml::RectTransform>> cards;   // all of one size
+    std::vector<ml::Handle<ml::RectTransform>> footer;  // buttons, left to right
+    int columns = 1;
+    float gap = 50;
+    float headerHeight = 170;  // the screen's header above, kept clear
+
+    void Awake() override { Arrange(); }
+    void Update() override { Arrange(); }
+    std::string TypeName() const override { return "ShopLayout"; }
+    // Places everything now for the current screen (the engine calls it every frame).
+    void Arrange();
+};
+
+// Puts a shop's content under a rectangle with a ShopLayout and a ScaleToFit; the caller adds the
+// cards and footer buttons to it (as children of the returned rectangle).
+ShopLayout* CreateShopContent(ml::Transform* root, int columns);
 
 }  // namespace GameScenes::kit

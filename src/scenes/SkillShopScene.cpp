@@ -42,9 +42,13 @@ void BuildSkillShopScene() {
         if (h) h->ToScene(kMainMenu);
     });
 
+    // One card per skill, one above the other.
+    kit::ShopLayout* content = kit::CreateShopContent(root, 1);
+    content->gap = 30;
     for (int i = 0; i < Shop2::kSkillCount; ++i) {
-        Image* card = ui::CreatePanel(root, std::string("Skill") + std::to_string(i), {1640, 300});
-        ui::Place(card, {0.5f, 1}, {0, -170 - 330.f * static_cast<float>(i)});
+        Image* card =
+            ui::CreatePanel(content->transform(), std::string("Skill") + std::to_string(i), {1640, 300});
+        content->cards.emplace_back(ui::RectOf(card));
         Transform* c = card->transform();
         Image* icon = ui::CreateImage(c, "Icon", {120, 120}, Color::White());
         icon->sprite = kSkillIcons[i];
@@ -96,15 +100,15 @@ void BuildSkillShopScene() {
         shop->skillLevelUpgradeBars.emplace_back(preview);
     }
 
-    Button* removeAds = kit::RemoveAdsButton(root);
+    Button* removeAds = kit::RemoveAdsButton(content->transform());
     removeAds->onClick.AddListener([h] {
         if (h) h->RemoveAds();
     });
     shop->removeAdsButton = removeAds;
 
-    Button* perks = ui::CreateButton(root, Tools::TranslateText("Perk Shop"), {520, 104});
+    Button* perks = ui::CreateButton(content->transform(), Tools::TranslateText("Perk Shop"), {520, 104});
     perks->gameObject()->name = "ToPerkShop";
-    ui::Place(perks, {0.5f, 0}, {330, 40});
+    content->footer = {ui::RectOf(removeAds), ui::RectOf(perks)};
     perks->onClick.AddListener([h] {
         if (h) h->ToScene(kPerkShop);
     });

@@ -39,8 +39,21 @@ protected:
             "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
             key + "' -out '" + cert_ + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
-        args_ = {binary_,  "--bind", "127.0.0.1", "--map-port", "0",          "--message-port",        "0",
-                 "--cert", cert_,    "--key",     key,          "--database", folder_->File("maps.db")};
+        args_ = {binary_,
+                 "--bind",
+                 "127.0.0.1",
+                 "--map-port",
+                 "0",
+                 "--message-port",
+                 "0",
+                 "--admin-port",
+                 "0",
+                 "--cert",
+                 cert_,
+                 "--key",
+                 key,
+                 "--database",
+                 folder_->File("maps.db")};
         ASSERT_TRUE(server_.Start(args_, folder_->Path().string())) << server_.Log();
         setenv("MARCHLANDS_MAP_SERVER", "127.0.0.1", 1);
         setenv("MARCHLANDS_MAP_SERVER_PORT", std::to_string(server_.mapPort).c_str(), 1);

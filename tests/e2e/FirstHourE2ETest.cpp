@@ -194,7 +194,7 @@ TEST_F(FirstHourE2ETest, GameOverSaysWhoTookTheLastLand) {
             Frames(3);
             ASSERT_TRUE(Node::instance->gameOver());
             auto* popup = Find<GameOverPopup>();
-            ASSERT_TRUE(popup && popup->texts.size() == 4);
+            ASSERT_TRUE(popup && popup->texts.size() >= 4);
             EXPECT_EQ(popup->texts[3]->text, c.reason);
             EXPECT_TRUE(popup->texts[3]->IsActiveAndEnabled());
             EXPECT_FALSE(popup->texts[2]->IsActiveAndEnabled()) << "no coins on a loss";

@@ -59,7 +59,7 @@ TEST_F(HintsE2ETest, TutorialHintAndAHandThatLeavesTheNumberInSight) {
     ASSERT_TRUE(Node::instance->gameOver());
     Frames(2);
     auto* popup = Find<GameOverPopup>();
-    ASSERT_TRUE(popup && popup->texts.size() == 4);
+    ASSERT_TRUE(popup && popup->texts.size() >= 4);
     EXPECT_EQ(popup->texts[2]->text, "+100");
     EXPECT_TRUE(popup->texts[2]->IsActiveAndEnabled());
     EXPECT_TRUE(Screenshot("e2e-win-coins.png"));

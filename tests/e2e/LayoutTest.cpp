@@ -157,8 +157,9 @@ private:
 TEST_F(LayoutTest, EveryControlIsInsideTheWindowAndTakesClicksAtEverySize) {
     struct Size {
         int w, h;
-    } sizes[] = {{800, 480},  {480, 800},  {1280, 720},  {720, 1280},  {1024, 768},  {768, 1024},
-                 {1900, 500}, {500, 1900}, {2560, 1080}, {1080, 2560}, {3840, 1080}, {1080, 3840}};
+    } sizes[] = {{800, 480},   {480, 800},   {1280, 720},  {720, 1280},  {1024, 768},
+                 {768, 1024},  {1900, 500},  {500, 1900},  {2560, 1080}, {1080, 2560},
+                 {3840, 1080}, {1080, 3840}, {1080, 1920}, {390, 844}};
     struct Screen {
         const char* name;
         std::function<void()> open;
@@ -180,6 +181,8 @@ TEST_F(LayoutTest, EveryControlIsInsideTheWindowAndTakesClicksAtEverySize) {
          },
          "PausePanel"},
         {"watched battle", [] { GameScenes::BootToMatch(2, 0); }},
+        {"perk shop", [] { ml::Engine::Get().LoadSceneNow(GameScenes::kPerkShop); }},
+        {"skill shop", [] { ml::Engine::Get().LoadSceneNow(GameScenes::kSkillShop); }},
     };
     for (const Screen& screen : screens)
         for (bool resized : {false, true})

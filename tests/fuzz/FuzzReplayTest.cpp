@@ -67,6 +67,10 @@ TEST(FuzzReplayTest, PngCorpus) {
 TEST(FuzzReplayTest, HttpReplyCorpus) {
     Replay("http", FuzzHttpReply);
 }
+TEST(FuzzReplayTest, ReplayCorpus) {
+    Replay("replay", FuzzReplay);
+    FuzzMatch::Drop();
+}
 TEST(FuzzReplayTest, ClipboardCorpus) {
     Replay("clipboard", FuzzClipboard);
     FuzzMatch::Drop();

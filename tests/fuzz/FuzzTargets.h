@@ -47,3 +47,10 @@ std::string FuzzHttpReply(std::string_view bytes);
 
 // The map editor's import of the clipboard's text.
 std::string FuzzClipboard(std::string_view text);
+
+// A replay: bytes read as a replay file (refused with a reason, or written back the same and
+// watched to its end); other bytes build what a replay holds on a small campaign level (any
+// stock and skills, commands from any tile at any step, in order or not, repeated, past the
+// end, checkpoints that cannot hold), which is written, read and, when read, watched: refused
+// or played as the rules allow, within its length of frames.
+std::string FuzzReplay(std::string_view bytes);

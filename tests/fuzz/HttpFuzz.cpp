@@ -139,7 +139,7 @@ std::string FuzzHttpReply(std::string_view bytes) {
         }
         const ml::HttpReply& r = reply.Value();
         if (r.ok && r.body.size() > kCap) broken = "a reply over the cap was taken";
-        if (r.ok && (r.status < 100 || r.status > 999)) broken = "a whole reply with no status";
+        if (r.ok && (r.status < 100 || r.status > 599)) broken = "a whole reply with no status";
         if (!r.ok && !r.body.empty()) broken = "a failed reply kept a body";
     }
     ml::Http::Configure(previous);

@@ -46,6 +46,8 @@ std::string LayOutAndDraw(const std::string& text, int px, bool bold, float maxW
     const ml::Vector2 size = ml::Text::Measure(text, float(px), bold, maxWidth);
     if (!Finite(size.x) || !Finite(size.y)) return "a measure is bad";
     ml::Text::MissingGlyphs(text, bold);
+    // The screen drops textures it stops drawing; so does the fuzzer, after every input.
+    ml::Text::ReleaseTextures();
     return {};
 }
 
@@ -76,9 +78,11 @@ public:
     explicit FontconfigSwap(const std::string& conf) {
         if (const char* old = std::getenv("FONTCONFIG_FILE")) previous_ = old;
         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        ml::Text::ReleaseTextures();
         ml::Text::Shutdown();
     }
     ~FontconfigSwap() {
+        ml::Text::ReleaseTextures();  // their renderer lives on, unlike at the game's shutdown
         ml::Text::Shutdown();
         if (previous_)
             setenv("FONTCONFIG_FILE", previous_->c_str(), 1);

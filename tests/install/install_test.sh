@@ -182,7 +182,7 @@ run_server() {
     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
         -addext subjectAltName=IP:127.0.0.1 -keyout "$dir/key.pem" -out "$dir/cert.pem" >/dev/null 2>&1
     # exec, so that $! is the server itself and the signal below reaches it.
-    (cd "$work" && exec env HOME="$dir" "$bin" --bind 127.0.0.1 --map-port 0 --message-port 0 \
+    (cd "$work" && exec env HOME="$dir" "$bin" --bind 127.0.0.1 --map-port 0 --message-port 0 --admin-port 0 \
         --cert "$dir/cert.pem" --key "$dir/key.pem" --database "$dir/maps.db") >"$dir/out" 2>"$dir/err" &
     server_pid=$!
     local port=""

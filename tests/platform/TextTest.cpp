@@ -117,7 +117,11 @@ TEST_F(ApproximateText, LinesBreakOnlyWhereTheScriptAllows) {
         {"Rückgängig / Wiederholen", 150, {"Rückgängig /", "Wiederholen"}},
         {"«Ворот на Запад»", 100, {"«Ворот на", "Запад»"}},  // quotes stay with their words
         {"みんなのマップ", 50, {"みんなの", "マップ"}},      // between kana, not before a small one...
-        {"你好。世界", 25, {"你", "好。", "世界"}},          // ...but never before "。"
+        {"みんなのコミュニティマップ",
+         100,
+         {"みんなの", "コミュニティマップ"}},  // ...nor inside a katakana word
+        {"新しいマップエディター", 90, {"新しい", "マップエディター"}},
+        {"你好。世界", 25, {"你", "好。", "世界"}},  // ...but never before "。"
         {"(25) ok", 50, {"(25)", "ok"}},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,7 @@ TEST(SettingsTest, BadInputIsAnError) {
                                                                   {"--map-port"},
                                                                   {"--nope", "1"},
                                                                   {"serve"},
-                                                                  {"--threads", "0"},
+                                                                  {"--threads", "-1"},
                                                                   {"admin"}}) {
         EXPECT_EQ(Parse(args).kind, Command::Error) << args[0];
     }

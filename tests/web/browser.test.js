@@ -159,3 +159,24 @@ test('every screen fits a phone in both orientations and a desktop', async () =>
     await ctx.close();
   }
 });
+
+test('a touch held on a perk shows its description, as hovering does on the desktop', async () => {
+  const {ctx, page, errors} = await freshGame(kPhoneLandscape);
+  await winTutorial(page);
+  await page.goto(url + '?level=0:1', {waitUntil: 'load'});
+  await h.waitForFrame(page);
+  await pause(1500);
+  await h.tap(page, await h.where(page, 'perks button'));
+  await pause(500);
+  const slot = await h.where(page, 'perk 1');
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x: slot.x, y: slot.y, id: 1}]});
+  const shown = await h.until(page, async () => (await h.probe(page, ['Reinforcements'])).found.Reinforcements,
+    'the perk description');
+  assert.ok(shown.y < slot.y, 'the description stands above the slot');
+  await h.shot(page, 'perk-held-844x390.png');
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+  assert.deepStrictEqual(realErrors(errors), []);
+  await ctx.close();
+});
