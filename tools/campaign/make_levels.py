@@ -156,7 +156,7 @@ CAMPAIGN_LEVELS = [
       description='Five hundred counties of wheat and wind, and five rivals on the horizon.'),
     L(file='L33 Appalachia', name='Appalachia', template='US Counties', difficulty=8,
       area=800, centre='Kanawha County, West Virginia',
-      starts={'Red': [('Kanawha County, West Virginia', 20, 16)]}, ring=dict(distance=4, population=12, tiles=2),
+      starts={'Red': [('Kanawha County, West Virginia', 20, 16)]}, ring=dict(distance=4, population=6, tiles=2),
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
       description='Hollow by hollow through the mountains of the east.'),
     L(file='L34 Big River', name='Big River', template='US Counties', difficulty=8,
@@ -185,7 +185,7 @@ CAMPAIGN_LEVELS = [
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
       description='Nearly every county from sea to sea, and six rivals in the middle of it.'),
     L(file='L39 Every County', name='Every County', template='US Counties', difficulty=9,
-      starts={'Red': [('Adams County, Nebraska', 20, 18)]}, ring=dict(distance=4, population=12, tiles=2),
+      starts={'Red': [('Adams County, Nebraska', 20, 18)]}, ring=dict(distance=4, population=6, tiles=2),
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
       description='All three thousand counties of the country, and six rivals. The last campaign.'),
 ]
