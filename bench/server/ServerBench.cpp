@@ -182,7 +182,7 @@ long ResidentKiB(pid_t pid) {
 
 // Stores `count` maps of a few kilobytes with spread-out likes, dislikes and views.
 void Fill(const std::string& database, int count) {
-    auto c = mapserver::OpenSqlite(database);
+    auto c = mapserver::ConnectionFactory(database)();
     mapserver::Migrate(*c);
     std::string document = R"({"tiles":[)";
     for (int i = 0; i < 40; ++i) {
@@ -202,8 +202,9 @@ void Fill(const std::string& database, int count) {
             c->Run(mapserver::Sql::InsertDocument, {mapserver::CellInt(id.at(0), 0), document});
         }
         c->Execute(
-            "UPDATE maps SET likes = (id * 7919) % 97, dislikes = (id * 104729) % 13, views = (id * 31) % "
-            "1000;"
+            "UPDATE maps SET likes = (CAST(id AS BIGINT) * 7919) % 97, dislikes = (CAST(id AS BIGINT) * "
+            "104729) "
+            "% 13, views = (CAST(id AS BIGINT) * 31) % 1000;"
             "UPDATE maps SET score = likes - dislikes");
     });
 }

@@ -7,8 +7,11 @@
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
+#include "platform/Physics2D.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
+#include "simulation/MatchContext.h"
+#include "simulation/Tile.h"
 
 using ml::Vector2;
 
@@ -81,8 +84,44 @@ void CameraZoom::PanByScreen(Vector2 pixels) {
     Apply();
 }
 
+void CameraZoom::OpenOnOwnTiles() {
+    Node* node = Node::instance.Get();
+    ml::Camera* cam = GetComponent<ml::Camera>();
+    if (!node || !cam || node->MapTiles().empty()) return;
+    opened_ = true;
+    const Team me = Match::PlayerTeam();
+    if (me == Team::Spectator || me == Team::Neutral || !(baseSize_ > 0)) return;
+    float tallest = 0;
+    ml::Rect area{};
+    bool any = false;
+    for (const ml::Handle<Tile>& h : node->MapTiles()) {
+        const Tile* t = h.Get();
+        const auto* shape = t ? t->GetComponent<ml::Collider2D>() : nullptr;
+        if (!shape || t->team != me || !t->isEnabled) continue;
+        const ml::Rect b = shape->WorldBounds();
+        // The number's box as the match's own view shows it.
+        const ml::Label* pop = t->populationText.Get();
+        const ml::Transform* box = pop ? pop->transform()->GetParent() : nullptr;
+        const auto* boxRect = box ? box->GetGameObject()->GetComponent<ml::RectTransform>() : nullptr;
+        if (boxRect) tallest = std::max(tallest, boxRect->GetScreenRect().height);
+        if (!any) {
+            area = b;
+            any = true;
+        } else {
+            const float x0 = std::min(area.x, b.x), y0 = std::min(area.y, b.y);
+            area = {x0, y0, std::max(area.xMax(), b.xMax()) - x0, std::max(area.yMax(), b.yMax()) - y0};
+        }
+    }
+    // Only where the numbers would be too small to show at all.
+    if (!any || !(tallest > 0) || tallest >= unreadablePixels) return;
+    zoom = std::clamp(readablePixels / tallest, 1.f, std::max(1.f, maxZoom));
+    offset = area.Center() - base_;
+    Apply();
+}
+
 void CameraZoom::Update() {
     ReadBase();
+    if (!opened_) OpenOnOwnTiles();
     Vector2 pointer = ml::Input::mousePosition().XY();
     if (float wheel = ml::Input::mouseScrollDelta(); wheel != 0 && !OverUI(pointer))
         ZoomAbout(pointer, std::pow(wheelStep, wheel));

@@ -16,6 +16,9 @@ public:
     float pinchFactor = 4;     // zoom exponent per unit of finger spread (fraction of the window)
     float keyPanSpeed = 0.9f;  // view heights per second while an arrow key is held
 
+    float unreadablePixels = 18;  // population boxes below this are hidden: the map opens zoomed
+    float readablePixels = 24;    // the height the opening zoom gives the player's boxes
+
     float zoom = 1;            // 1: the match's own view
     ml::Vector2 offset{0, 0};  // world units from the centre of the match's view
 
@@ -30,8 +33,15 @@ public:
     ml::Vector2 BaseCentre() const { return base_; }
     float BaseSize() const { return baseSize_; }
 
+    // On a map too big for its numbers to be read at the whole-map view: zooms in on the
+    // player's own tiles until the largest of their number boxes is readablePixels tall (the
+    // whole map is a wheel flick away). Small maps, and watched battles, keep the match's view. Runs once, on
+    // the first frame the map is there.
+    void OpenOnOwnTiles();
+
 private:
     void ReadBase();
+    bool opened_ = false;
     void Apply();
     ml::Vector2 base_{0, 0};
     float baseSize_ = 5;

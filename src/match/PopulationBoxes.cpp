@@ -13,6 +13,7 @@
 #include "platform/Graphic.h"
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
+#include "simulation/MatchContext.h"
 #include "simulation/Tile.h"
 
 using ml::Rect;
@@ -113,6 +114,7 @@ void PopulationBoxes::Update() {
         float area;
     };
     std::vector<Entry> entries;
+    const Team own = Match::PlayerTeam();  // the player's own numbers always show
     const float largest = std::max(minimumBoxHeight * 2, float(ml::Screen::height) * largestBoxShare);
     for (const ml::Handle<Tile>& h : node->MapTiles()) {
         Tile* t = h.Get();
@@ -144,8 +146,8 @@ void PopulationBoxes::Update() {
             dt->SetLocalScale(wanted);
             box = rect->GetScreenRect();
         }
-        entries.push_back(
-            {t, canvas, box, bounds, t->selected || t->highlighted, bounds.width * bounds.height});
+        entries.push_back({t, canvas, box, bounds, t->selected || t->highlighted || t->team == own,
+                           bounds.width * bounds.height});
     }
     // Always-shown boxes first, then the biggest tiles.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -12,7 +12,8 @@ class Tile;
 // Decides each frame which tiles' population boxes are drawn, so that a big map stays
 // readable: a box shows only when it fits inside its tile's outline on screen, is big enough
 // to read, and does not overlap a box already placed. Bigger tiles are placed first; the
-// selected tile and highlighted tiles (drag and perk targets) always show. As the player zooms
+// player's own tiles, the selected tile and highlighted tiles (drag and perk targets) always
+// show. As the player zooms
 // in, the numbers of smaller tiles appear. Hidden boxes only stop drawing: the labels keep
 // their values. A shown box wholly off the screen is not drawn either (it is still "shown").
 class PopulationBoxes : public ml::ComponentT<PopulationBoxes> {

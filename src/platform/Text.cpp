@@ -263,6 +263,16 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     return BundledFace(web::FindBundledFont(q.family, q.lang, bold, !withFamily));
 }
 #else
+// fontconfig's best match for a pattern (nullptr when none); takes the pattern.
+FcPattern* BestMatch(FcPattern* pat) {
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    return match;
+}
+
 std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return std::nullopt;
@@ -273,11 +283,7 @@ std::optional<Face> MatchFace(const FaceQuery& q, bool bold, bool withFamily) {
     FcLangSetDestroy(langs);
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    FcPatternDestroy(pat);
+    FcPattern* match = BestMatch(pat);
     if (!match) return std::nullopt;
     std::optional<Face> face;
     FcChar8* file = nullptr;
@@ -618,11 +624,7 @@ std::optional<Face> MatchFamily(const char* family) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return std::nullopt;
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    FcPatternDestroy(pat);
+    FcPattern* match = BestMatch(pat);
     if (!match) return std::nullopt;
     std::optional<Face> face;
     FcChar8* name = nullptr;
@@ -645,11 +647,7 @@ std::optional<Face> MatchCharacter(char32_t c) {
     FcCharSetAddChar(chars, FcChar32(c));
     FcPatternAddCharSet(pat, FC_CHARSET, chars);
     FcCharSetDestroy(chars);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    FcPatternDestroy(pat);
+    FcPattern* match = BestMatch(pat);
     if (!match) return std::nullopt;
     std::optional<Face> face;
     FcCharSet* has = nullptr;

@@ -574,6 +574,12 @@ void BuildMatchScene() {
     speedLabel->raycastTarget = false;
     speedLabel->transform()->SetSiblingIndex(0);
     ui::Place(speedLabel, {0.5f, 0}, {0, -44});
+    // A dark plate under the label keeps it readable on any land (the label hangs below the
+    // button, over the map); drawn before the button, so under the label.
+    Image* speedPlate = ui::CreateImage(hudT, "SpeedPlate", {104, 40}, {0.06f, 0.08f, 0.12f, 0.85f}, 12);
+    speedPlate->raycastTarget = false;
+    ui::Place(speedPlate, {1, 1}, {-148, -16 - 104 - 4});
+    speedPlate->transform()->SetSiblingIndex(speed->transform()->GetSiblingIndex());
     BuildRatingButtons(hudT, *node, uiRects);
     BuildSendShare(hudT, uiRects);
     node->retryButton = ui::RectOf(retry);

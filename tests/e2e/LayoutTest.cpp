@@ -7,8 +7,11 @@
 
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
+#include "match/CameraZoom.h"
 #include "match/Node.h"
+#include "match/PopulationBoxes.h"
 #include "menus/Popup.h"
+#include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/EventSystem.h"
 #include "platform/Graphic.h"
@@ -20,6 +23,8 @@
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
 #include "scenes/GameScenes.h"
+#include "simulation/MatchContext.h"
+#include "simulation/Tile.h"
 #include "support/EngineFixture.h"
 #include "support/TempDataDir.h"
 
@@ -235,4 +240,34 @@ TEST_F(LayoutTest, EveryTextFitsInEveryLanguageAtEverySize) {
                 EXPECT_EQ(TextProblems(), "")
                     << screen.name << " in " << language << " at " << size.w << "x" << size.h;
             }
+}
+
+// A map too big for its numbers at the whole-map view opens on the player's own tiles with their
+// numbers readable; a small map opens as its level sets it.
+TEST_F(LayoutTest, BigMapsOpenOnThePlayersTilesWithTheirNumbersShown) {
+    struct Case {
+        const char* name;
+        int level;
+        bool zoomed;
+    } cases[] = {{"Every County", 39, true}, {"Tutorial", 1, false}};
+    for (const Case& c : cases) {
+        ml::Engine::Get().Reset();
+        GameScenes::RegisterAll();
+        MyPlayerPrefs::instance = nullptr;
+        ml::Screen::SetSize(1280, 720);
+        GameScenes::CreateRunLongObjects();
+        GameScenes::BootToMatch(0, c.level);
+        Step(5);
+        auto* zoom = ml::Camera::main()->GetComponent<CameraZoom>();
+        auto* boxes = ml::Camera::main()->GetComponent<PopulationBoxes>();
+        ASSERT_TRUE(zoom && boxes && Node::instance) << c.name;
+        EXPECT_EQ(zoom->zoom > 1, c.zoomed) << c.name << " opens at zoom " << zoom->zoom;
+        int own = 0;
+        for (const auto& h : Node::instance->MapTiles())
+            if (const Tile* t = h.Get(); t && t->team == Match::PlayerTeam()) {
+                ++own;
+                EXPECT_TRUE(boxes->Shown(t)) << c.name << ": an own tile's number is hidden";
+            }
+        EXPECT_GT(own, 0) << c.name;
+    }
 }

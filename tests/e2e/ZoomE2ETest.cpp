@@ -188,6 +188,8 @@ TEST_F(ZoomScrollTest, ScrollBarKeepsWorkingUnderTheZoom) {
     ASSERT_NE(bar, nullptr) << "a tall screen scrolls the wide map";
     ml::Camera* cam = ml::Camera::main();
     auto* zoom = cam->GetComponent<CameraZoom>();
+    zoom->zoom = 1;  // from the whole map (this small screen opens it zoomed on the player's tiles)
+    zoom->offset = {0, 0};
     zoom->ZoomAbout({300, 500}, 3);
     Step(1);
     float atMiddle = cam->transform()->GetPosition().x;

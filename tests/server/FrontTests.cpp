@@ -22,28 +22,8 @@ using Clock = std::chrono::steady_clock;
 class FrontTest : public testing::Test {
 protected:
     void StartServer(const std::vector<std::string>& extra = {}) {
-        const TestCertificate& cert = GetTestCertificate();
-        std::vector<std::string> args = {MARCHLANDS_SERVER_BINARY,
-                                         "--bind",
-                                         "127.0.0.1",
-                                         "--map-port",
-                                         "0",
-                                         "--message-port",
-                                         "0",
-                                         "--admin-port",
-                                         "0",
-                                         "--cert",
-                                         cert.cert,
-                                         "--key",
-                                         cert.key,
-                                         "--database",
-                                         folder_.File("maps.db"),
-                                         "--seed",
-                                         "none",
-                                         "--trusted-proxy",
-                                         "127.0.0.1",
-                                         "--requests-per-minute",
-                                         "100000"};
+        std::vector<std::string> args = TestServerArgs(
+            folder_.File("maps.db"), {"--trusted-proxy", "127.0.0.1", "--requests-per-minute", "100000"});
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(server_.Start(args, folder_.Path().string())) << server_.Log();
     }

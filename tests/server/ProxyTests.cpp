@@ -128,28 +128,9 @@ TEST(ProxyTest, NginxInFrontOfThreeServerProcesses) {
     const TestCertificate& cert = GetTestCertificate();
     ServerProcess servers[3];
     for (auto& server : servers) {
-        ASSERT_TRUE(server.Start({MARCHLANDS_SERVER_BINARY,
-                                  "--bind",
-                                  "127.0.0.1",
-                                  "--map-port",
-                                  "0",
-                                  "--message-port",
-                                  "0",
-                                  "--admin-port",
-                                  "0",
-                                  "--cert",
-                                  cert.cert,
-                                  "--key",
-                                  cert.key,
-                                  "--database",
-                                  database,
-                                  "--seed",
-                                  "none",
-                                  "--trusted-proxy",
-                                  "127.0.0.1",
-                                  "--uploads-per-hour",
-                                  "3"},
-                                 folder.Path().string()))
+        ASSERT_TRUE(server.Start(
+            TestServerArgs(database, {"--trusted-proxy", "127.0.0.1", "--uploads-per-hour", "3"}),
+            folder.Path().string()))
             << server.Log();
     }
     Nginx nginx;

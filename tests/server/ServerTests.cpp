@@ -57,31 +57,10 @@ protected:
     }
 
     std::vector<std::string> Args(const std::vector<std::string>& extra = {}) const {
-        const TestCertificate& cert = GetTestCertificate();
-        std::vector<std::string> args = {MARCHLANDS_SERVER_BINARY,
-                                         "--bind",
-                                         "127.0.0.1",
-                                         "--map-port",
-                                         "0",
-                                         "--message-port",
-                                         "0",
-                                         "--admin-port",
-                                         "0",
-                                         "--cert",
-                                         cert.cert,
-                                         "--key",
-                                         cert.key,
-                                         "--database",
-                                         database_,
-                                         "--words",
-                                         folder_.File("words.txt"),
-                                         "--seed",
-                                         "none",
-                                         "--trusted-proxy",
-                                         "127.0.0.1",
-                                         "--uploads-per-hour=100000",
-                                         "--requests-per-minute=100000",
-                                         "--metrics-per-minute=100000"};
+        std::vector<std::string> args =
+            TestServerArgs(database_, {"--words", folder_.File("words.txt"), "--trusted-proxy", "127.0.0.1",
+                                       "--uploads-per-hour=100000", "--requests-per-minute=100000",
+                                       "--metrics-per-minute=100000"});
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }

@@ -47,12 +47,8 @@ protected:
         Write(web / "style.css", "css");
         Write(folder_.Path() / "secret.txt", "secret");
         std::filesystem::create_symlink(folder_.Path() / "secret.txt", web / "link.txt");
-        const TestCertificate& cert = GetTestCertificate();
-        ASSERT_TRUE(server_.Start(
-            {MARCHLANDS_SERVER_BINARY, "--bind", "127.0.0.1", "--map-port", "0", "--message-port", "0",
-             "--admin-port", "0", "--cert", cert.cert, "--key", cert.key, "--database",
-             folder_.File("maps.db"), "--seed", "none", "--web-root", web.string()},
-            folder_.Path().string()))
+        ASSERT_TRUE(server_.Start(TestServerArgs(folder_.File("maps.db"), {"--web-root", web.string()}),
+                                  folder_.Path().string()))
             << server_.Log();
     }
 

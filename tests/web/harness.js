@@ -15,7 +15,7 @@ fs.mkdirSync(shots, {recursive: true});
 
 async function launch() {
   const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-    '--autoplay-policy=user-gesture-required', '--ignore-certificate-errors'];
+    '--autoplay-policy=user-gesture-required', '--ignore-certificate-errors', '--disable-dev-shm-usage'];
   // Chromium's sandbox cannot start as root (CI runs as root); elsewhere it stays on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({executablePath: kChromium, headless: 'new', args, protocolTimeout: 120000});

@@ -11,6 +11,7 @@
 
 #include "maps/MapManager.h"
 #include "match/CameraController.h"
+#include "match/CameraZoom.h"
 #include "match/Node.h"
 #include "menus/Popup.h"
 #include "platform/Camera.h"
@@ -789,6 +790,11 @@ PlayerBot::Report PlayerBot::PlayLevel(int category, int level, const Options& o
     GameScenes::SeedNextMatch(options.seed);
     GameScenes::BootToMatch(category, level);
     for (int i = 0; i < 3; ++i) ml::Engine::Get().Tick(kFrame);
+    // A big map opens zoomed on the player's tiles; the bot, like a player planning the whole
+    // match, looks at all of it.
+    if (ml::Camera* cam = ml::Camera::main())
+        if (auto* zoom = cam->GetComponent<CameraZoom>())
+            zoom->ZoomAbout({ml::Screen::width * 0.5f, ml::Screen::height * 0.5f}, 1e-3f);  // all the way out
     BotMatch(options).Play(report);
     return report;
 }

@@ -128,3 +128,26 @@ const TestCertificate& GetTestCertificate() {
     }();
     return certificate;
 }
+
+std::vector<std::string> TestServerArgs(const std::string& database, const std::vector<std::string>& extra) {
+    const TestCertificate& cert = GetTestCertificate();
+    std::vector<std::string> args = {MARCHLANDS_SERVER_BINARY,
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--map-port",
+                                     "0",
+                                     "--message-port",
+                                     "0",
+                                     "--admin-port",
+                                     "0",
+                                     "--cert",
+                                     cert.cert,
+                                     "--key",
+                                     cert.key,
+                                     "--database",
+                                     database,
+                                     "--seed",
+                                     "none"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}

@@ -41,3 +41,8 @@ struct TestCertificate {
     std::string key;
 };
 const TestCertificate& GetTestCertificate();
+
+// The command line of a test server on `database`: loopback, free ports for every service, the
+// test certificate, no seed maps; then `extra`.
+std::vector<std::string> TestServerArgs(const std::string& database,
+                                        const std::vector<std::string>& extra = {});
