@@ -36,6 +36,7 @@ struct Playback {
     std::array<int32_t, 3> perksLeft{};
     std::string stopped;               // why it was stopped, translated
     double clock = 0;                  // game seconds of the steps handed out
+    double duration = 0;               // game seconds of the whole replay
     std::optional<size_t> seekTarget;  // a jump under way: the step it ends at
     std::vector<MatchReplay::ShownSend> sends;
 };
@@ -81,6 +82,8 @@ void StartPlayback() {
     p.ended = false;
     p.stopped.clear();
     p.clock = 0;
+    p.duration = 0;
+    for (float d : p.replay.deltas) p.duration += d;
     p.seekTarget.reset();
     p.sends.clear();
     p.perksLeft = p.replay.perks;
@@ -184,10 +187,7 @@ double MatchReplay::GameTime() {
 }
 
 double MatchReplay::Duration() {
-    if (!P()) return 0;
-    double t = 0;
-    for (float d : P()->replay.deltas) t += d;
-    return t;
+    return P() ? P()->duration : 0;
 }
 
 void MatchReplay::Seek(double seconds) {

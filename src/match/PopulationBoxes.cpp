@@ -9,6 +9,7 @@
 #include "match/Node.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Graphic.h"
 #include "platform/Physics2D.h"
@@ -85,7 +86,7 @@ bool PopulationBoxes::Shown(const Tile* tile) const {
 void PopulationBoxes::Update() {
     Node* node = Node::instance.Get();
     ml::Camera* cam = ml::Camera::main();
-    if (!node || !cam) return;
+    if (!node || !cam || !ml::Engine::Get().StepShown()) return;
     // The placement only changes with the view, with which tiles must show and with where the
     // tiles are (a tile settles its scale the frame after it starts): skip the work (thousands
     // of rectangles on a big map) while none of them has changed.

@@ -36,7 +36,7 @@ void ReplayHud::HideMatchControls() {
 }
 
 void ReplayHud::Update() {
-    if (!MatchReplay::Watching()) return;
+    if (!MatchReplay::Watching() || !ml::Engine::Get().StepShown()) return;
     if (ml::Label* l = banner.Get()) l->text = MatchReplay::Banner();
     if (ml::Label* l = speedLabel.Get()) l->text = std::to_string(MatchReplay::Speed()) + "x";
     if (ml::Label* l = clock.Get())

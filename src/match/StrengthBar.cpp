@@ -77,7 +77,7 @@ ml::Routine StrengthBar::HideBannerLater(float seconds) {
 }
 
 void StrengthBar::Update() {
-    if (MapManager::isEditor) return;
+    if (MapManager::isEditor || !ml::Engine::Get().StepShown()) return;
     if (Node* node = Node::instance.Get()) UpdateShares(*node);
 }
 

@@ -61,6 +61,9 @@ public:
     };
     void SetStepSource(StepSource source) { stepSource_ = std::move(source); }
     bool HasStepSource() const { return static_cast<bool>(stepSource_.steps); }
+    // False while the step source runs steps whose frame is not drawn (a replay jumping ahead):
+    // components that only keep the display up to date may skip their work then.
+    bool StepShown() const { return !stepSource_.drawn || stepSource_.drawn(); }
     // The real loop: ticks with the back end's clock, caps at Application::targetFrameRate,
     // returns when the back end asks to quit or Quit is called.
     void Run();

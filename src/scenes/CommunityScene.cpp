@@ -9,7 +9,6 @@
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
-#include "platform/ui/ScaleToFit.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/Tools.h"
@@ -139,22 +138,9 @@ void BuildCommunityScene() {
     auto* screen = canvas->gameObject()->AddComponent<CommunityMapsManager>();
     Handle<CommunityMapsManager> h(screen);
 
-    // The screen is laid out for a landscape screen of 1080 units; on a narrower or shorter one
-    // it shrinks as a whole, kept at the top.
-    RectTransform* body = ui::CreateRect(root, "Body", {1560, 1080});
-    body->anchorMin = body->anchorMax = {0.5f, 1};
-    body->pivot = {0.5f, 1};
-    body->anchoredPosition = {0, 0};
-    body->gameObject()->AddComponent<ScaleToFit>()->SetMargins(8, 8, 0, 0);
-    Transform* content = body->transform();
-    Button* back = kit::IconButton(content, "BackButton", "Images/Home", {104, 104});
-    ui::Place(back, {0, 1}, {24, -24});
-    back->onClick.AddListener([h] {
+    Transform* content = kit::ListScreenBody(root, "Community Maps", [h] {
         if (h) h->ToMenu();
     });
-    Label* title = ui::CreateLabel(content, Tools::TranslateText("Community Maps"), {900, 100}, 64);
-    title->bold = true;
-    ui::Place(title, {0.5f, 1}, {0, -24});
 
     BuildListButtons(content, h);
     BuildSearch(content, *screen, h);

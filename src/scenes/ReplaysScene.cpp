@@ -5,7 +5,6 @@
 #include "menus/ReplaysScreen.h"
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ScaleToFit.h"
 #include "platform/ui/UIFactory.h"
 #include "playerdata/Tools.h"
 #include "scenes/GameScenes.h"
@@ -78,21 +77,9 @@ void BuildReplaysScene() {
     auto* screen = canvas->gameObject()->AddComponent<ReplaysScreen>();
     Handle<ReplaysScreen> h(screen);
 
-    // Laid out for a landscape screen of 1080 units; a smaller one shrinks it as a whole.
-    RectTransform* body = ui::CreateRect(root, "Body", {1560, 1080});
-    body->anchorMin = body->anchorMax = {0.5f, 1};
-    body->pivot = {0.5f, 1};
-    body->anchoredPosition = {0, 0};
-    body->gameObject()->AddComponent<ScaleToFit>()->SetMargins(8, 8, 0, 0);
-    Transform* content = body->transform();
-    Button* back = kit::IconButton(content, "BackButton", "Images/Home", {104, 104});
-    ui::Place(back, {0, 1}, {24, -24});
-    back->onClick.AddListener([h] {
+    Transform* content = kit::ListScreenBody(root, "Replays", [h] {
         if (h) h->ToMenu();
     });
-    Label* title = ui::CreateLabel(content, Tools::TranslateText("Replays"), {900, 100}, 64);
-    title->bold = true;
-    ui::Place(title, {0.5f, 1}, {0, -24});
 
     BuildRows(content, *screen, h);
     // Where the rows would be when there are none.

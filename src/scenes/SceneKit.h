@@ -36,6 +36,12 @@ void AddFeedback(ml::Button* button);
 // screen's own component).
 ml::Label* ScreenHeader(ml::Transform* root, const std::string& englishTitle, std::function<void()> home);
 
+// The body of a list screen laid out for a landscape screen of 1080 units: on a narrower or
+// shorter one it shrinks as a whole, kept at the top. It holds a home button at the top left
+// calling `home` and the title; the screen's controls go in the returned body.
+ml::Transform* ListScreenBody(ml::Transform* root, const std::string& englishTitle,
+                              std::function<void()> home);
+
 // A coin icon and a number, centred on a rectangle of `size` under `parent`; the number is
 // the returned label.
 ml::Label* CoinAmount(ml::Transform* parent, ml::Vector2 size, float fontSize);
@@ -98,6 +104,20 @@ public:
     std::string TypeName() const override { return "ShopLayout"; }
     // Places everything now for the current screen (the engine calls it every frame).
     void Arrange();
+};
+
+// Frames the main menu's demo map, on the camera it sits on, in the part of the screen the menu
+// leaves free: beside or below the panel and clear of the corner buttons, whichever shows the map
+// largest. Follows every change of the screen's shape and every new deal of the demo.
+class DemoFraming : public ml::ComponentT<DemoFraming> {
+public:
+    ml::Handle<ml::GameObject> demo;                    // the demo's object; its map is below it
+    ml::Handle<ml::RectTransform> panel;                // the menu panel
+    std::vector<ml::Handle<ml::RectTransform>> corner;  // the corner buttons and the coin balance
+    float margin = 16;                                  // pixels kept around the map
+
+    void Update() override;
+    std::string TypeName() const override { return "DemoFraming"; }
 };
 
 // Puts a shop's content under a rectangle with a ShopLayout and a ScaleToFit; the caller adds the

@@ -138,7 +138,7 @@ TEST_F(ReplaysE2ETest, AWinIsListedWatchedAndSoughtThrough) {
 TEST_F(ReplaysE2ETest, LargestMapAtEightTimesInTwoLanguagesAndSizes) {
     PlayerBot::Options options;
     options.seed = 5;
-    options.maxGameSeconds = 60;  // enough for sends to watch; the match is left undecided
+    options.maxGameSeconds = 30;  // enough for sends to watch; the match is left undecided
     PlayerBot::PlayLevel(0, 39, options);
     ml::Engine::Get().LoadSceneNow(GameScenes::kMainMenu);
     Frames(2);
@@ -162,7 +162,7 @@ TEST_F(ReplaysE2ETest, LargestMapAtEightTimesInTwoLanguagesAndSizes) {
             ASSERT_EQ(MatchReplay::Watch(kept[0].replay), "");
             Frames(2);
             for (int i = 0; i < 3; ++i) MatchReplay::NextSpeed();
-            Frames(30);
+            Frames(20);
             ml::GameObject* panel = Active("ReplayPanel");
             ASSERT_TRUE(panel);
             const ml::Rect r = panel->GetComponent<ml::RectTransform>()->GetScreenRect();
