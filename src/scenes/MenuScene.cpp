@@ -40,6 +40,8 @@ void BuildMenuScene() {
     cam->backgroundColor = {0.055f, 0.09f, 0.15f, 1};
     GameObject* demoObject = GameObject::Create("MenuDemo", &world->transform());
     demoObject->AddComponent<MenuDemo>()->templateName = "Menu Demo";
+    auto* framing = camObject->AddComponent<kit::DemoFraming>();
+    framing->demo = demoObject;
 
     Canvas* canvas = ui::CreateCanvas("Canvas");
     canvas->gameObject()->SetActive(false);
@@ -193,6 +195,7 @@ void BuildMenuScene() {
     menu->messagesDot = dot;
     menu->newsButton = news;  // usable with the tutorial won and a message to show
     canvas->gameObject()->AddComponent<NewsMessage>()->menu = menu;
+    framing->panel = ui::RectOf(panel);
 
     // Coins, top left of the screen, with the rewarded advertisement below.
     Image* coin = ui::CreateImage(hud->transform(), "Coin", {64, 64}, Color::White());
@@ -202,9 +205,11 @@ void BuildMenuScene() {
     money->bold = true;
     ui::Place(money, {0, 1}, {112, -30});
     money->gameObject()->AddComponent<kit::PreferenceLabel>()->key = PrefKeys::kMoney;
+    framing->corner = {ui::RectOf(coin), ui::RectOf(money), ui::RectOf(news)};
 
     Button* freeCoins = ui::CreateButton(corner->transform(), "", {330, 88}, ui::ButtonStyle::Primary);
     freeCoins->gameObject()->name = "FreeCoins";
+    framing->corner.emplace_back(ui::RectOf(freeCoins));
     ui::Place(freeCoins, {0, 1}, {30, -120});
     if (auto* caption = freeCoins->gameObject()->GetComponentInChildren<Label>(true)) {
         caption->text = TR("Free Coins");

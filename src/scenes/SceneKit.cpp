@@ -10,6 +10,8 @@
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Physics2D.h"
+#include "platform/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScaleToFit.h"
 #include "platform/ui/Slider.h"
@@ -180,6 +182,56 @@ ml::Button* RemoveAdsButton(ml::Transform* parent) {
     ml::ui::Place(price, {1, 0.5f}, {-16, 0});
     CoinAmount(price->transform(), {200, 80}, 36)->text = std::to_string(Shop2::kRemoveAdsPrice);
     return removeAds;
+}
+
+void DemoFraming::Update() {
+    ml::Camera* cam = GetComponent<ml::Camera>();
+    ml::GameObject* root = demo.Get();
+    if (!cam || !root || !panel) return;
+    // The demo map's extent in the world.
+    bool any = false;
+    ml::Rect map{};
+    for (const ml::Collider2D* shape : root->GetComponentsInChildren<ml::Collider2D>()) {
+        const ml::Rect b = shape->WorldBounds();
+        if (!any) {
+            map = b;
+            any = true;
+            continue;
+        }
+        const float x0 = std::min(map.x, b.x), y0 = std::min(map.y, b.y);
+        map = {x0, y0, std::max(map.xMax(), b.xMax()) - x0, std::max(map.yMax(), b.yMax()) - y0};
+    }
+    const float w = float(ml::Screen::width), h = float(ml::Screen::height);
+    if (!any || map.width <= 0 || map.height <= 0 || w <= 0 || h <= 0) return;
+    const ml::Rect p = panel->GetScreenRect();
+    ml::Rect c{0, h, 0, 0};  // the corner block, empty at the top left
+    for (const auto& r : corner)
+        if (r && r->gameObject()->ActiveInHierarchy()) {
+            const ml::Rect b = r->GetScreenRect();
+            const float x1 = std::max(c.xMax(), b.xMax()), y0 = std::min(c.y, b.y);
+            c = {0, y0, x1, h - y0};
+        }
+    const float m = margin;
+    const ml::Rect regions[] = {
+        {c.xMax() + m, m, p.x - c.xMax() - 2 * m, h - 2 * m},  // beside the corner, left of the panel
+        {m, m, p.x - 2 * m, c.y - 2 * m},                      // below the corner, left of the panel
+        {m, m, w - 2 * m, std::min(p.y, c.y) - 2 * m},         // below the panel
+        {c.xMax() + m, p.yMax() + m, w - c.xMax() - 2 * m, h - p.yMax() - 2 * m},  // above the panel
+    };
+    float best = 0;
+    ml::Rect room{};
+    for (const ml::Rect& r : regions) {
+        if (r.width <= 0 || r.height <= 0) continue;
+        const float s = std::min(r.width / map.width, r.height / map.height);
+        if (s > best) best = s, room = r;
+    }
+    if (!(best > 0)) return;
+    // Pixels per world unit `best`, the map's centre on the room's centre.
+    cam->orthographicSize = h / (2 * best);
+    const ml::Vector2 centre = map.Center(), target = room.Center();
+    const ml::Vector3 at = transform()->GetPosition();
+    transform()->SetPosition(
+        {centre.x - (target.x - w / 2) / best, centre.y - (target.y - h / 2) / best, at.z});
 }
 
 ShopLayout* CreateShopContent(ml::Transform* root, int columns) {

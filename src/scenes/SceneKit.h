@@ -106,6 +106,20 @@ public:
     void Arrange();
 };
 
+// Frames the main menu's demo map, on the camera it sits on, in the part of the screen the menu
+// leaves free: beside or below the panel and clear of the corner buttons, whichever shows the map
+// largest. Follows every change of the screen's shape and every new deal of the demo.
+class DemoFraming : public ml::ComponentT<DemoFraming> {
+public:
+    ml::Handle<ml::GameObject> demo;                    // the demo's object; its map is below it
+    ml::Handle<ml::RectTransform> panel;                // the menu panel
+    std::vector<ml::Handle<ml::RectTransform>> corner;  // the corner buttons and the coin balance
+    float margin = 16;                                  // pixels kept around the map
+
+    void Update() override;
+    std::string TypeName() const override { return "DemoFraming"; }
+};
+
 // Puts a shop's content under a rectangle with a ShopLayout and a ScaleToFit; the caller adds the
 // cards and footer buttons to it (as children of the returned rectangle).
 ShopLayout* CreateShopContent(ml::Transform* root, int columns);

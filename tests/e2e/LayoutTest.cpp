@@ -15,6 +15,7 @@
 #include "platform/Canvas.h"
 #include "platform/EventSystem.h"
 #include "platform/Graphic.h"
+#include "platform/Physics2D.h"
 #include "platform/Screen.h"
 #include "platform/Text.h"
 #include "platform/ui/Button.h"
@@ -269,5 +270,41 @@ TEST_F(LayoutTest, BigMapsOpenOnThePlayersTilesWithTheirNumbersShown) {
                 EXPECT_TRUE(boxes->Shown(t)) << c.name << ": an own tile's number is hidden";
             }
         EXPECT_GT(own, 0) << c.name;
+    }
+}
+
+// The main menu's demo map sits where the menu leaves room: no corner button covers its land.
+TEST_F(LayoutTest, TheCornerButtonsNeverCoverTheDemoMap) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{1920, 1080}, {2520, 1080}, {800, 480}, {1080, 1920}, {390, 844}};
+    for (const Size& size : sizes) {
+        ml::Engine::Get().Reset();
+        GameScenes::RegisterAll();
+        MyPlayerPrefs::instance = nullptr;
+        ml::Screen::SetSize(size.w, size.h);
+        GameScenes::CreateRunLongObjects();
+        GameScenes::Boot();
+        Step(4);
+        ml::Camera* cam = ml::Camera::main();
+        ml::GameObject* demo = ml::GameObject::Find("MenuDemo");
+        ASSERT_TRUE(cam && demo);
+        int tiles = 0;
+        for (const ml::Collider2D* shape : demo->GetComponentsInChildren<ml::Collider2D>()) {
+            ++tiles;
+            const ml::Rect w = shape->WorldBounds();
+            const ml::Vector2 a = cam->WorldToScreenPoint({w.x, w.y, 0}).XY();
+            const ml::Vector2 b = cam->WorldToScreenPoint({w.xMax(), w.yMax(), 0}).XY();
+            const ml::Rect land{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                                std::fabs(b.y - a.y)};
+            for (const char* name : {"FreeCoins", "News"}) {
+                const ml::Rect r =
+                    ml::GameObject::Find(name)->GetComponent<ml::RectTransform>()->GetScreenRect();
+                const bool apart =
+                    r.xMax() <= land.x || land.xMax() <= r.x || r.yMax() <= land.y || land.yMax() <= r.y;
+                EXPECT_TRUE(apart) << name << " covers the demo map at " << size.w << "x" << size.h;
+            }
+        }
+        EXPECT_GT(tiles, 0);
     }
 }
