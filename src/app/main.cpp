@@ -1,3 +1,6 @@
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -47,7 +50,8 @@ const std::vector<std::string> kRequiredResources = {
 constexpr const char* kMainMenuImages[] = {"Images/Logo", "Images/Coin"};
 
 constexpr const char* kUsage =
-    "usage: marchlands [--screenshot <file.png> [--frames N]] [--size WxH] [--level C:I] [--verbose]\n";
+    "usage: marchlands [--screenshot <file.png> [--frames N]] [--size WxH] [--level C:I] [--seed S] "
+    "[--verbose]\n";
 
 void PrintHelp() {
     std::cout
@@ -57,6 +61,8 @@ void PrintHelp() {
            "\n"
            "  --size WxH             window size in pixels\n"
            "  --level C:I            open level I of category C (0 campaign, 1 elections, 2 AI battles)\n"
+           "  --seed S               start the first match's random state from S (a whole number),\n"
+           "                         as the balance tool's seeds do\n"
            "  --screenshot FILE.png  render offscreen, save the last frame and exit\n"
            "  --frames N             frames to render before the screenshot (default 3); without\n"
            "                         --screenshot, render N frames and exit\n"
@@ -92,6 +98,17 @@ void ReadAhead(bool mainMenu) {
     for (const char* image : kMainMenuImages)
         if (auto file = ml::Resources::Find(image)) images.push_back(*file);
     ml::PreloadPng(images);
+}
+
+// A seed is a whole number from 0 to 2^64 - 1, written in decimal and nothing else.
+bool ParseSeed(const char* text, uint64_t& out) {
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno == ERANGE || *end != '\0') return false;
+    out = v;
+    return true;
 }
 
 #ifdef __EMSCRIPTEN__
@@ -140,6 +157,8 @@ int main(int argc, char** argv) {
     int frames = 3;
     bool framesGiven = false;
     int category = -1, level = 0;
+    uint64_t seed = 0;
+    bool seeded = false;
     ml::SdlBackendOptions options;
     bool sizeGiven = false;
     // Information lines are for developers: --verbose or MARCHLANDS_LOG=info shows them.
@@ -163,6 +182,8 @@ int main(int argc, char** argv) {
             sizeGiven = true;
         } else if (a == "--verbose") {
             ml::Log::SetPrintLevel(ml::Log::Level::Info);
+        } else if (a == "--seed" && i + 1 < argc && ParseSeed(argv[++i], seed)) {
+            seeded = true;
         } else if (a == "--level" && i + 1 < argc &&
                    std::sscanf(argv[++i], "%d:%d", &category, &level) == 2) {
         } else
@@ -185,6 +206,7 @@ int main(int argc, char** argv) {
     engine.SetBackend(std::move(backend));
     GameScenes::RegisterAll();
     GameScenes::InstallDesktopServices();
+    if (seeded) GameScenes::SeedNextMatch(seed);
     if (category >= 0)
         GameScenes::BootToMatch(category, level);
     else

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/SharedLibrary.h"
@@ -312,7 +313,9 @@ void Audio::ClearCache() {
 
 int Audio::Start(AudioClip* clip, float volume, float pitch, bool oneShot) {
     AudioState& s = S();
-    if (!clip) return -1;
+    // The steps of a jump through a replay are not drawn, nor heard: hundreds of them in a
+    // frame would play all their sounds at once.
+    if (!clip || !Engine::Get().StepShown()) return -1;
     volume = std::clamp(volume * masterVolume, 0.f, 1.f);
     if (!std::isfinite(pitch) || pitch <= 0) pitch = 1;
     if (s.log.size() >= kPlayLogLimit) s.log.erase(s.log.begin(), s.log.begin() + kPlayLogLimit / 2);

@@ -1,6 +1,8 @@
 #include "scenes/GameScenes.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "maps/MapManager.h"
 #include "match/PrefabManager.h"
@@ -12,6 +14,7 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Notifications.h"
+#include "platform/Random.h"
 #include "platform/Review.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
@@ -26,7 +29,22 @@ namespace {
 // The house service's ad units; a network's identifiers come in through the settings.
 constexpr const char* kHouseInterstitialUnit = "house-interstitial";
 constexpr const char* kHouseRewardedUnit = "house-rewarded";
+
+std::optional<uint64_t> nextMatchSeed;
+
+// Builds the match scene, first starting the random state from a seed given for this match.
+void BuildSeededMatchScene() {
+    if (nextMatchSeed) {
+        ml::Random::InitState(*nextMatchSeed);
+        nextMatchSeed.reset();
+    }
+    BuildMatchScene();
+}
 }  // namespace
+
+void SeedNextMatch(uint64_t seed) {
+    nextMatchSeed = seed;
+}
 
 void CreateRunLongObjects() {
     RegisterGameComponents();
@@ -84,7 +102,7 @@ void BootToMatch(int category, int level) {
 
 void RegisterAll() {
     ml::Engine::Get().RegisterScene(kMainMenu, "Main Menu", BuildMenuScene);
-    ml::Engine::Get().RegisterScene(kMatch, "Match", BuildMatchScene);
+    ml::Engine::Get().RegisterScene(kMatch, "Match", BuildSeededMatchScene);
     ml::Engine::Get().RegisterScene(kMapEditor, "Map Editor", BuildEditorScene);
     ml::Engine::Get().RegisterScene(kLevelSelect, "Level Select", BuildLevelSelectScene);
     ml::Engine::Get().RegisterScene(kPerkShop, "Perk Shop", BuildPerkShopScene);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The game's scenes by build index, and the objects that live for the whole run.
 namespace GameScenes {
 
@@ -33,6 +35,10 @@ void BuildReplaysScene();
 // The desktop game's own advertising, review and reminder services, for the real game; tests
 // install scripted ones (without any, no advertisement loads and reminders are only logged).
 void InstallDesktopServices();
+
+// The next match scene to load starts the game's random state from `seed`, so that a seeded
+// run (of the balance tool, say) plays the same way again; later matches are not seeded.
+void SeedNextMatch(uint64_t seed);
 
 // Starts a run in the main menu, which creates the run-long objects.
 void Boot();

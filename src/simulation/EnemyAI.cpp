@@ -15,7 +15,9 @@ namespace {
 // The number of the search in progress (or the last one); tiles' search marks carry it.
 uint32_t currentSearch = 0;
 
-// Menu tiles always look again; match tiles of big maps keep a target until it is taken.
+// Menu tiles always look again; match tiles of big maps keep a target until it is taken, or
+// until the way to it is cut: once another team holds the kept path tile and it is not the
+// target itself, the tile could neither move forward nor strike, and would wait for good.
 void RefreshTarget(Tile& tile) {
     if (tile.isMenu) {
         EnemyAI::FindNearestEnemy(tile);
@@ -23,7 +25,10 @@ void RefreshTarget(Tile& tile) {
     }
     if (Match::IsOver()) return;
     Tile* target = tile.nearestEnemy.Get();
-    if (Match::TileCount() < 200 || !target || target->team == tile.team) EnemyAI::FindNearestEnemy(tile);
+    Tile* path = tile.pathToNearestEnemy.Get();
+    const bool cut = path && path != target && path->team != tile.team;
+    if (Match::TileCount() < 200 || !target || target->team == tile.team || cut)
+        EnemyAI::FindNearestEnemy(tile);
 }
 
 // Strong enough to move forward: a third of the maximum, or 21 - difficulty people.

@@ -1,8 +1,10 @@
 // A small version of the balance report of marchlands-sim, one test per built-in level so that
 // they run side by side: the player bot wins every campaign level within 15 minutes of game time,
-// and every AI battle ends (one team left) within 15 minutes, 30 on all the US counties. The full
-// report (`marchlands-sim --all --seeds 5`, `marchlands-sim --battle --all --seeds 100`) plays
-// many more seeds and also weighs the battles' winners.
+// and every AI battle ends (one team left) within 15 minutes, the battles fought over a whole
+// layout with the winner holding at least half of it. The heavy battle on every US county is
+// played for its first minutes only. The full report (`marchlands-sim --all --seeds 5`,
+// `marchlands-sim --battle --all --seeds 1000 --max-minutes 30`) plays many more seeds and also
+// weighs the battles' winners.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,17 +80,49 @@ INSTANTIATE_TEST_SUITE_P(Campaign, CampaignBalanceTest, testing::ValuesIn(Levels
 
 class BattleBalanceTest : public MatchSceneTest, public testing::WithParamInterface<Level> {};
 
+namespace {
+
+// Battles fought over every tile of their layout: the winner ends holding most of the map.
+bool FillsItsMap(const std::string& mapName) {
+    return mapName == "Counties at War" || mapName == "Golden Gate Melee";
+}
+
+// A map this big takes minutes of computing per battle: the suite watches its opening only.
+constexpr int kHeavyTiles = 1000;
+constexpr float kHeavyOpeningSeconds = 120;
+
+int Held(const PlayerBot::Report& r, Team team) {
+    return r.tilesHeld[static_cast<size_t>(team)];
+}
+
+}  // namespace
+
 TEST_P(BattleBalanceTest, EndsWithAWinner) {
     const Level& level = GetParam();
     ASSERT_LT(static_cast<size_t>(level.index), MapManager::systemMaps[2].size());
-    // A battle on all the US counties may take up to 30 minutes.
-    const bool counties =
-        MapData::Parse(MapManager::systemMaps[2][static_cast<size_t>(level.index)]).templateName ==
-        "US Counties";
+    const MapData doc = MapData::Parse(MapManager::systemMaps[2][static_cast<size_t>(level.index)]);
+    int tiles = 0, neutral = 0;
+    for (const TileInfo& t : doc.tiles) {
+        tiles += t.e ? 1 : 0;
+        neutral += t.e && t.t == 0 ? 1 : 0;
+    }
+    if (tiles >= kHeavyTiles) {
+        // The opening of the heavy battle: every team spreads out from its places and land keeps
+        // changing hands (no team waits on a target it cannot reach).
+        PlayerBot::Options options;
+        options.seed = 1;
+        options.maxGameSeconds = kHeavyOpeningSeconds;
+        PlayerBot::Report r = PlayerBot::PlayLevel(2, level.index, options);
+        ASSERT_TRUE(r.watched) << level.file;
+        EXPECT_LT(Held(r, Team::Neutral), neutral - tiles / 4)
+            << level.file << ": " << Held(r, Team::Neutral) << " of " << tiles << " tiles still neutral";
+        EXPECT_LT(r.gameSeconds - r.lastCaptureSeconds, 10) << level.file << ": no tile changed hands lately";
+        return;
+    }
     for (uint64_t seed = 1; seed <= 2; ++seed) {
         PlayerBot::Options options;
         options.seed = seed;
-        options.maxGameSeconds = counties ? 1800 : 900;
+        options.maxGameSeconds = 900;
         PlayerBot::Report r = PlayerBot::PlayLevel(2, level.index, options);
         EXPECT_TRUE(r.watched) << level.file;
         EXPECT_EQ(r.result, PlayerBot::Result::Decided)
@@ -96,6 +130,11 @@ TEST_P(BattleBalanceTest, EndsWithAWinner) {
             << r.gameSeconds << " s";
         EXPECT_NE(r.winner, Team::Neutral) << level.file << ", seed " << seed;
         EXPECT_NE(r.winner, Team::Spectator) << level.file << ", seed " << seed;
+        if (FillsItsMap(r.mapName)) {
+            EXPECT_GE(2 * Held(r, r.winner), r.tiles)
+                << level.file << ", seed " << seed << ": the winner holds " << Held(r, r.winner) << " of "
+                << r.tiles << " tiles";
+        }
     }
 }
 

@@ -121,8 +121,11 @@ TEST_F(ReplaysE2ETest, AWinIsListedWatchedAndSoughtThrough) {
     MatchReplay::TogglePause();
     const double before = MatchReplay::GameTime();
     ASSERT_GT(MatchReplay::Duration(), before + 61);
+    ml::Audio::ClearPlayLog();
     Click(CentreOf(ButtonWithText("+1 min")));
     Frames(3);
+    for (const auto& play : ml::Audio::PlayLog())
+        EXPECT_NE(play.clip, "hit") << "the jumped steps are not heard";
     EXPECT_GE(MatchReplay::GameTime(), before + 60 - 1e-3);
     EXPECT_LT(MatchReplay::GameTime(), before + 60.5);
     EXPECT_TRUE(MatchReplay::Paused());

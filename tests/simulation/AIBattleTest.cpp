@@ -113,19 +113,41 @@ TEST_F(AIBattleTest, SeededBattleMatchesTheGoldenHash) {
 
 TEST_F(AIBattleTest, OnTwoHundredTilesOrMoreATileKeepsItsTarget) {
     UseRealTemplate("Texas Counties");
-    Place(Battle("Texas Counties", {{"Harris", 2}, {"El Paso", 3}}, 5));
+    Place(Battle("Texas Counties", {{"Harris", 2}, {"Montgomery", 2}, {"El Paso", 3}}, 5));
     ASSERT_GE(node->map->tileCount, 200);
     Tile* harris = TileNamed("Harris");
     EnemyAI::FindNearestEnemy(*harris);
     Tile* target = harris->nearestEnemy.Get();
     ASSERT_NE(target, nullptr);
-    // Point it at a far enemy tile; with 200 tiles or more the decision does not search again.
+    // Point it at a far enemy tile by way of an own neighbour; with 200 tiles or more the
+    // decision does not search again.
     Tile* far = TileNamed("El Paso");
     harris->nearestEnemy = far;
+    harris->pathToNearestEnemy = TileNamed("Montgomery");
     harris->OnPopulationChanged();
     EXPECT_EQ(harris->nearestEnemy.Get(), far);
     // Once the target has become its own, it searches again.
     far->SetTeam(Team::Green, true);
     harris->OnPopulationChanged();
+    EXPECT_NE(harris->nearestEnemy.Get(), far);
+}
+
+// A kept target is given up once another team holds the way to it: the tile could neither move
+// forward nor strike, and the battle would stall for good around it.
+TEST_F(AIBattleTest, ATileWhoseWayIsCutLooksForANewTarget) {
+    UseRealTemplate("Texas Counties");
+    Place(Battle("Texas Counties", {{"Harris", 2}, {"Montgomery", 2}, {"El Paso", 3}}, 5));
+    Tile* harris = TileNamed("Harris");
+    Tile* montgomery = TileNamed("Montgomery");
+    Tile* far = TileNamed("El Paso");
+    harris->nearestEnemy = far;
+    harris->pathToNearestEnemy = montgomery;
+    montgomery->SetTeam(Team::Blue, true);
+    harris->OnPopulationChanged();
+    Tile* path = harris->pathToNearestEnemy.Get();
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(harris->IsAdjacentTo(path));
+    EXPECT_TRUE(path->team == harris->team || path == harris->nearestEnemy.Get())
+        << "the way leads through " << path->gameObject()->name;
     EXPECT_NE(harris->nearestEnemy.Get(), far);
 }

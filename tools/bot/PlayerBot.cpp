@@ -18,7 +18,6 @@
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Random.h"
 #include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Time.h"
@@ -126,13 +125,18 @@ public:
                 Observe();
                 if (!report.watched) report.closestShare = std::min(report.closestShare, PlayerShare());
                 if (trace_ && gameTime_ >= nextSummary_) Summary();
-                if (Think()) ++report.commands;
+                if (!report.watched && Think()) ++report.commands;
             } else {
                 Frames(1);
             }
         }
         report.gameSeconds = gameTime_;
         ml::Time::timeScale = 1;
+        Observe();
+        for (const SeenTile& t : tiles_)
+            if (t.enabled) ++report.tilesHeld[static_cast<size_t>(t.team)];
+        report.unitsInFlight = static_cast<int>(units_.size());
+        report.lastCaptureSeconds = lastCapture_;
         if (trace_ && report.result == PlayerBot::Result::Timeout)
             for (size_t i = 0; i < tiles_.size(); ++i)
                 if (Hostile(static_cast<int>(i))) {
@@ -313,7 +317,10 @@ private:
                 continue;
             }
             s.enabled = true;
-            if (std::optional<Team> team = TeamOfLand(c)) s.team = *team;  // else lit up: keep what was seen
+            if (std::optional<Team> team = TeamOfLand(c); team && *team != s.team) {
+                if (seen_) lastCapture_ = gameTime_;
+                s.team = *team;
+            }  // an unknown colour is a lit-up tile: keep what was seen
             if (ml::Label* l = t->populationText.Get()) s.pop = NumberIn(l->text);
             if (ml::Label* l = t->maxPopulationText.Get()) s.max = NumberIn(l->text);
         }
@@ -329,6 +336,11 @@ private:
                 if (ml::Label* l = u->popText.Get()) s.pop = NumberIn(l->text);
                 s.at = u->transform()->GetPosition().XY();
                 now[h] = s.at;
+                // A spectator only counts units; a player works out where each one is going.
+                if (player_ == Team::Spectator) {
+                    units_.push_back(s);
+                    continue;
+                }
                 // Our own units go where we sent them: the drag whose line they fly along.
                 if (s.team == player_) s.dest = OwnCourse(s.at);
                 if (s.dest < 0)
@@ -338,6 +350,7 @@ private:
                 units_.push_back(s);
             }
         lastSeen_ = std::move(now);
+        seen_ = true;
         if (before_.size() != tiles_.size())
             before_.assign(tiles_.size(), {});
         else
@@ -743,6 +756,8 @@ private:
     float grown_ = 0, expected_ = 0, lastObserved_ = 0;
     int target_ = -1;
     float targetSince_ = 0;
+    bool seen_ = false;      // the map has been looked at once
+    float lastCapture_ = 0;  // when a tile was last seen to change colour
 };
 
 }  // namespace
@@ -772,7 +787,7 @@ PlayerBot::Report PlayerBot::PlayLevel(int category, int level, const Options& o
     // A player reaches level i having won the ones before it.
     const std::string key = PrefKeys::LevelsUnlocked(category);
     if (MyPlayerPrefs::GetInt(key) < level) MyPlayerPrefs::SetInt(key, level);
-    ml::Random::InitState(options.seed);
+    GameScenes::SeedNextMatch(options.seed);
     GameScenes::BootToMatch(category, level);
     for (int i = 0; i < 3; ++i) ml::Engine::Get().Tick(kFrame);
     // A big map opens zoomed on the player's tiles; the bot, like a player planning the whole

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,11 @@ public:
         Team winner = Team::Neutral;  // the team that won a watched map
         float gameSeconds = 0;
         int commands = 0;
+        // The state at the end (or at the time limit): enabled tiles per team, units in flight,
+        // and when a tile last changed hands (game seconds from the start; 0 when none did).
+        std::array<int, kTeamCount> tilesHeld{};
+        int unitsInFlight = 0;
+        float lastCaptureSeconds = 0;
         // How close the match came: the lowest share the player held of the people of the player
         // and its strongest rival together, looked at every think step (1 never threatened, 0.5
         // an even fight, below that a rival ahead). 1 on watched maps.

@@ -156,7 +156,7 @@ CAMPAIGN_LEVELS = [
       description='Five hundred counties of wheat and wind, and five rivals on the horizon.'),
     L(file='L33 Appalachia', name='Appalachia', template='US Counties', difficulty=8,
       area=800, centre='Kanawha County, West Virginia',
-      starts={'Red': [('Kanawha County, West Virginia', 20, 16)]}, ring=dict(distance=4, population=12, tiles=2),
+      starts={'Red': [('Kanawha County, West Virginia', 20, 16)]}, ring=dict(distance=4, population=6, tiles=2),
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
       description='Hollow by hollow through the mountains of the east.'),
     L(file='L34 Big River', name='Big River', template='US Counties', difficulty=8,
@@ -185,57 +185,59 @@ CAMPAIGN_LEVELS = [
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
       description='Nearly every county from sea to sea, and six rivals in the middle of it.'),
     L(file='L39 Every County', name='Every County', template='US Counties', difficulty=9,
-      starts={'Red': [('Adams County, Nebraska', 20, 18)]}, ring=dict(distance=4, population=12, tiles=2),
+      starts={'Red': [('Adams County, Nebraska', 20, 18)]}, ring=dict(distance=4, population=6, tiles=2),
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
       description='All three thousand counties of the country, and six rivals. The last campaign.'),
 ]
 
-# Watched battles: the player only looks on. Teams start the same size, so that none is the
-# favourite unless its description says so; `ring` places the teams of `teams` around tile
-# `centre`, the given number of steps from it and as far apart as the ring allows.
+# Watched battles: the player only looks on. No battle is decided before it starts: over a
+# thousand seeds no team wins more than 60 % of them (marchlands-sim --battle --all --seeds
+# 1000), and a team the description names as the favourite is the one that wins most often.
+# Starting numbers are set for that, not equal. `ring` places the teams of `teams` around tile
+# `centre`, the given number of steps from it and as far apart as the ring allows; `spread`
+# places them all over the layout, `places` times each.
 AI_BATTLES = [
     L(file='B00 Four Way Frontier', name='Four Way Frontier', template='US West', difficulty=5,
-      starts={'Red': [('Washington', 20)], 'Green': [('California', 14)], 'Blue': [('Montana', 20)],
+      starts={'Red': [('Alaska', 20)], 'Green': [('California', 14)], 'Blue': [('Oregon', 20)],
               'Yellow': [('Colorado', 20)]},
-      neutral=0.4, description='Four teams race for the west. Green, on the coast, is the favourite.'),
+      neutral=0.4, description='Four teams race for the west.'),
     L(file='B01 Continental Clash', name='Continental Clash', template='Europe', difficulty=6,
       starts={'Red': [('Spain', 20)], 'Green': [('Russia', 20)], 'Blue': [('United Kingdom', 20)],
               'Yellow': [('Turkey', 14)], 'Purple': [('Italy', 20)]},
       neutral=0.4, description='Five powers fight over Europe.'),
     L(file='B02 Savanna Showdown', name='Savanna Showdown', template='Africa', difficulty=7,
-      starts={'Red': [('Morocco', 10)], 'Green': [('South Africa', 20)], 'Blue': [('Ethiopia', 20)]},
+      starts={'Red': [('Morocco', 8)], 'Green': [('Chad', 20)], 'Blue': [('Ethiopia', 20)]},
       neutral=0.4, description='Three teams, one continent. Red in the north is the favourite.'),
     L(file='B03 Lone Star Brawl', name='Lone Star Brawl', template='Texas Counties', difficulty=8,
       starts={}, centre='Coke', ring=dict(distance=2, population=20, tiles=6, populations={'Orange': 6}),
       teams=['Red', 'Green', 'Blue', 'Yellow', 'Purple', 'Orange'],
       neutral=0.95, description='Six teams tear Texas apart.'),
-    L(file='B04 World Series', name='World Series', template='World', difficulty=9,
+    L(file='B04 World Series', name='World Series', template='World', difficulty=13,
       starts={'Red': [('United States', 20)], 'Green': [('China', 20)], 'Blue': [('Brazil', 20)],
-              'Yellow': [('Russia', 20)], 'Purple': [('Nigeria', 8)], 'Orange': [('Australia', 20)]},
-      neutral=0.4, description='Six teams, the whole world. Purple, alone in Africa, is the favourite.'),
-    L(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=9,
-      starts={}, centre='Saline County, Kansas',
-      ring=dict(distance=1, population=30, tiles=8, populations={'Blue': 24, 'Yellow': 20}),
-      teams=['Red', 'Green', 'Blue', 'Yellow'],
-      neutral=0.95, description='Four teams meet in the middle of three thousand counties.'),
+              'Yellow': [('Russia', 20)], 'Purple': [('Germany', 20)], 'Orange': [('Australia', 20)]},
+      neutral=0.35, description='Six teams, the whole world.'),
+    L(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=20,
+      starts={}, centre='Saline County, Kansas', spread=dict(places=6, population=30, tiles=3),
+      teams=['Red', 'Green', 'Blue', 'Yellow'], neutral=0.05,
+      description='Four teams start all over the country and fight for every one of its three thousand counties.'),
     L(file='B06 Canyon Standoff', name='Canyon Standoff', template='US Southwest', difficulty=4,
       starts={'Red': [('Arizona', 20)], 'Green': [('Oklahoma', 8)], 'Blue': [('New Mexico', 11)]},
       neutral=0.4, description='Three teams and one great prize between them.'),
     L(file='B07 Andes Uprising', name='Andes Uprising', template='South America', difficulty=5,
-      starts={'Red': [('Colombia', 12)], 'Green': [('Argentina', 20)], 'Blue': [('Brazil', 20)],
+      starts={'Red': [('Colombia', 15)], 'Green': [('Argentina', 20)], 'Blue': [('Brazil', 20)],
               'Yellow': [('Peru', 20)]},
-      neutral=0.4, description='Four teams fight from the mountains to the sea. Yellow is the favourite.'),
+      neutral=0.4, description='Four teams fight from the mountains to the sea.'),
     L(file='B08 Great Lakes Rumble', name='Great Lakes Rumble', template='US Midwest', difficulty=6,
-      starts={'Red': [('Minnesota', 20)], 'Green': [('Ohio', 20)], 'Blue': [('Kansas', 10)]},
-      neutral=0.4, description='Three teams around the lakes and the prairie. Blue is the favourite.'),
+      starts={'Red': [('Minnesota', 23)], 'Green': [('Ohio', 20)], 'Blue': [('Kansas', 11)]},
+      neutral=0.4, description='Three teams around the lakes and the prairie.'),
     L(file='B09 Golden Gate Melee', name='Golden Gate Melee', template='California Counties', difficulty=7,
-      starts={}, centre='Fresno', ring=dict(distance=4, population=20, tiles=2, populations={'Green': 14}),
+      starts={}, centre='Fresno', ring=dict(distance=4, population=20, tiles=2, populations={'Green': 8}),
       teams=['Red', 'Green', 'Blue', 'Yellow', 'Purple'],
       neutral=0.6, description='Five teams fight over the counties of the Golden State. Green is the favourite.'),
     L(file='B10 Steppe Riders', name='Steppe Riders', template='Asia', difficulty=7,
-      starts={'Red': [('Kazakhstan', 20)], 'Green': [('China', 20)], 'Blue': [('India', 10)],
-              'Yellow': [('Iran', 20)]},
-      neutral=0.5, description='Four teams ride across the heart of Asia. Yellow is the favourite.'),
+      starts={'Red': [('Kazakhstan', 20)], 'Green': [('China', 20)], 'Blue': [('India', 17)],
+              'Yellow': [('Iran', 21)]},
+      neutral=0.5, description='Four teams ride across the heart of Asia.'),
     L(file='B11 States at War', name='States at War', template='USA', difficulty=8,
       starts={'Red': [('Washington', 20)], 'Green': [('Florida', 20)], 'Blue': [('Maine', 10)],
               'Yellow': [('Texas', 20)], 'Purple': [('North Dakota', 20)]},
@@ -265,13 +267,14 @@ def load_templates():
     return out
 
 
-def distances(links, start):
+def distances(links, start, within=None):
+    """Steps from `start` to every tile (of `within` only, walking through it alone, when given)."""
     seen = {start: 0}
     queue = deque([start])
     while queue:
         a = queue.popleft()
         for b in links[a]:
-            if b not in seen:
+            if b not in seen and (within is None or b in within):
                 seen[b] = seen[a] + 1
                 queue.append(b)
     return seen
@@ -279,6 +282,59 @@ def distances(links, start):
 
 def nearest(links, name):
     return [tile for tile, _ in sorted(distances(links, name).items(), key=lambda kv: (kv[1], kv[0]))]
+
+
+def cells(links, playing, centres):
+    """Each playing tile's nearest centre (the first found breadth-first, centres in order)."""
+    owner = {c: c for c in centres}
+    queue = deque(centres)
+    while queue:
+        a = queue.popleft()
+        for b in sorted(links[a]):
+            if b in playing and b not in owner:
+                owner[b] = owner[a]
+                queue.append(b)
+    return owner
+
+
+def spread_places(links, playing, centre, teams, places):
+    """Start places for `teams`, `places` each, spread evenly over the playing tiles.
+
+    The places start as far from each other as they can be (each the tile farthest from `centre`
+    and those before it), then move a few times to the middle of the land nearest to them, so
+    that none sits on a peninsula's tip and every place has about as much land around it."""
+    count = places * len(teams)
+    near = [distances(links, centre)]
+    centres = []
+    for _ in range(count):
+        free = sorted(n for n in playing if n not in centres)
+        name = max(free, key=lambda n: min(d.get(n, 0) for d in near))
+        centres.append(name)
+        near.append(distances(links, name))
+    for _ in range(8):
+        owner = cells(links, playing, centres)
+        moved = []
+        for c in centres:
+            cell = {n for n, o in owner.items() if o == c}
+            # The middle of a cell: the tile with the shortest way to all of the cell's land.
+            def reach(n):
+                d = distances(links, n, cell)
+                return (max(d.values()), sum(d.values()), n)
+            best = min(sorted(cell), key=reach)
+            moved.append(best if best not in moved else c)
+        if moved == centres:
+            break
+        centres = moved
+    # The places go to the teams in turn, nearest to `centre` first and the order turning back
+    # at every round (A B C C B A ...), so that every team has places in the middle of the map
+    # and at its edges alike.
+    middle = distances(links, centre)
+    ranked = sorted(centres, key=lambda c: (middle.get(c, 0), c))
+    out = []
+    for i, c in enumerate(ranked):
+        turn, k = divmod(i, len(teams))
+        out.append((teams[k] if turn % 2 == 0 else teams[len(teams) - 1 - k], c))
+    return out
 
 
 def build(level, templates, map_id, player):
@@ -302,7 +358,12 @@ def build(level, templates, map_id, player):
     rng = random.Random(f"{level['file']}")
     teams = level.get('rivals', []) + level.get('teams', [])
     ring = level.get('ring')
-    if ring:
+    spread = level.get('spread')
+    if spread:
+        for team, name in spread_places(t['links'], playing, level['centre'], teams, spread['places']):
+            claim(team, name, spread.get('populations', {}).get(team, spread['population']),
+                  spread.get('tiles', 1))
+    elif ring:
         # Teams on a ring around the centre (a battle's, or the player's start): each on the tile
         # of that distance farthest from every team placed so far.
         centre = level.get('centre') if 'teams' in level else level['starts'][player][0][0]

@@ -2,14 +2,19 @@
 // and prints how each went; with several seeds it is the balance report for map authors:
 //   marchlands-sim [--category C | --battle] [--level I ... | --all] [--seed S] [--seeds N] [--jobs J]
 //                  [--max-minutes 15] [--speed 8] [--map FILE...]
-// Every level is played with the seeds S, S+1, ... S+N-1 (the game's random state at the start),
-// one line per run; then, per level, a played level's win rate and median time, or a watched
-// battle's share of runs that ended, their lengths and every team's win rate. --jobs runs that
-// many plays at once in child processes. --map plays map documents from files instead (for trying
-// out a level). Category 0 is the campaign, 1 the election maps, 2 the AI battles (--battle). A run
-// keeps its saved data in a fresh temporary folder, so the player's own save is never touched.
-// Exit status: 0 when every played level was won in every run and every battle ended in at least
-// 95 % of its runs, 1 otherwise, 2 for a command line not understood.
+// Every level is played with the seeds S, S+1, ... S+N-1 (the game's random state at the start,
+// as `marchlands --level C:I --seed S` starts it), one line per run; a watched battle that does
+// not end also prints the state at the limit (tiles per team, units in flight, time since the
+// last capture). Then, per level, a played level's win rate and median time, or a watched
+// battle's table: the share of runs that ended (and within 15 minutes), the median and longest
+// length, the winner's median share of the tiles at the end, the share of runs in which it held
+// at least half of them, and every team's win rate. --jobs runs that many plays at once in child
+// processes. --map plays map documents from files instead (for trying out a level). Category 0
+// is the campaign, 1 the election maps, 2 the AI battles (--battle). A run keeps its saved data
+// in a fresh temporary folder, so the player's own save is never touched.
+// Exit status: 0 when every played level was won in every run and every battle ended in every
+// run, in 99 % of them within 15 minutes, with no team winning more than 60 % of 20 runs or
+// more; 1 otherwise; 2 for a command line not understood.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,8 +127,10 @@ std::string Encode(const PlayerBot::Report& r) {
     std::ostringstream out;
     out << r.level << '\t' << static_cast<int>(r.result) << '\t' << static_cast<int>(r.winner) << '\t'
         << (r.watched ? 1 : 0) << '\t' << r.gameSeconds << '\t' << r.commands << '\t' << r.difficulty << '\t'
-        << r.computerTeams << '\t' << r.tiles << '\t' << r.closestShare << '\t' << r.mapName << '\t'
-        << r.templateName << '\n';
+        << r.computerTeams << '\t' << r.tiles << '\t' << r.closestShare << '\t' << r.unitsInFlight << '\t'
+        << r.lastCaptureSeconds;
+    for (int held : r.tilesHeld) out << '\t' << held;
+    out << '\t' << r.mapName << '\t' << r.templateName << '\n';
     return out.str();
 }
 
@@ -131,7 +138,8 @@ bool Decode(const std::string& line, PlayerBot::Report& r) {
     std::istringstream in(line);
     int result = 0, winner = 0, watched = 0;
     in >> r.level >> result >> winner >> watched >> r.gameSeconds >> r.commands >> r.difficulty >>
-        r.computerTeams >> r.tiles >> r.closestShare;
+        r.computerTeams >> r.tiles >> r.closestShare >> r.unitsInFlight >> r.lastCaptureSeconds;
+    for (int& held : r.tilesHeld) in >> held;
     if (!in || result < 0 || result > static_cast<int>(PlayerBot::Result::Decided) || winner < 0 ||
         winner >= kTeamCount)
         return false;
@@ -149,11 +157,24 @@ std::string Outcome(const PlayerBot::Report& r) {
     return PlayerBot::ResultName(r.result);
 }
 
+// A watched battle that did not end, as it stood at the limit: who held how much, what was still
+// moving and how long nothing had changed hands, so that a stalled seed can be looked into.
+void PrintStall(const PlayerBot::Report& r, uint64_t seed) {
+    std::printf("      not ended: seed %llu at %s:", static_cast<unsigned long long>(seed),
+                Clock(r.gameSeconds).c_str());
+    for (int team = 0; team < kTeamCount; ++team)
+        if (int held = r.tilesHeld[static_cast<size_t>(team)])
+            std::printf(" %s %d", TeamName(static_cast<Team>(team)), held);
+    std::printf(" tiles; %d units in flight; last capture %s ago\n", r.unitsInFlight,
+                Clock(r.gameSeconds - r.lastCaptureSeconds).c_str());
+}
+
 void PrintRun(const PlayerBot::Report& r, uint64_t seed) {
     std::printf("%-5d %-5llu %-24s %-20s %4d %5d %6d %-13s %7s %6d\n", r.level,
                 static_cast<unsigned long long>(seed), r.mapName.c_str(), r.templateName.c_str(),
                 r.difficulty, r.computerTeams, r.tiles, Outcome(r).c_str(), Clock(r.gameSeconds).c_str(),
                 r.commands);
+    if (r.watched && r.result == PlayerBot::Result::Timeout) PrintStall(r, seed);
     std::fflush(stdout);
 }
 
@@ -233,6 +254,10 @@ std::vector<PlayerBot::Report> RunInChildren(const Settings& settings, const std
     return out;
 }
 
+constexpr float kQuarterHour = 900;
+constexpr int kRunsToJudgeWinners = 20;  // fewer runs say little about who wins how often
+constexpr int kMostWinsPercent = 60;
+
 float Median(std::vector<float> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -241,7 +266,8 @@ float Median(std::vector<float> v) {
 }
 
 // The balance summary of one level's runs. Returns whether it passed: a played level won every
-// time, a battle ended in at least 95 % of its runs.
+// time; a battle ended in every run, in at least 99 % of them within a quarter hour, and (over
+// 20 runs or more) no team won more than 60 % of them.
 bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianOut) {
     const PlayerBot::Report& first = *runs.front();
     const int n = static_cast<int>(runs.size());
@@ -264,26 +290,37 @@ bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianO
                     100.0 * Median(closest));
         return wins == n;
     }
-    int ended = 0;
+    // A battle: how many ended, and within the quarter hour; how long they took; who won; and
+    // whether the winner had filled the map (held at least half of its tiles) by the end.
+    int ended = 0, quick = 0, filled = 0;
     std::map<int, int> wins;
-    float longest = 0;
+    std::vector<float> shares;
     for (const PlayerBot::Report* r : runs) {
-        if (r->result == PlayerBot::Result::Decided) {
-            ++ended;
-            ++wins[static_cast<int>(r->winner)];
-            times.push_back(r->gameSeconds);
-            longest = std::max(longest, r->gameSeconds);
-        }
+        if (r->result != PlayerBot::Result::Decided) continue;
+        ++ended;
+        quick += r->gameSeconds <= kQuarterHour ? 1 : 0;
+        ++wins[static_cast<int>(r->winner)];
+        times.push_back(r->gameSeconds);
+        const float share = r->tiles > 0 ? static_cast<float>(r->tilesHeld[static_cast<size_t>(r->winner)]) /
+                                               static_cast<float>(r->tiles)
+                                         : 0.f;
+        shares.push_back(share);
+        filled += share >= 0.5f ? 1 : 0;
     }
     medianOut = Median(times);
-    std::printf("%-5d %-24s ended %3d of %3d (%3.0f%%)  median %s  longest %s  wins:", first.level,
-                first.mapName.c_str(), ended, n, 100.0 * ended / n, Clock(medianOut).c_str(),
-                Clock(longest).c_str());
+    auto percent = [n](int count) { return static_cast<int>(std::lround(100.0 * count / n)); };
+    std::printf("%-5d %-24s %5d %5d%% %5d%% %7s %7s %7d%% %7d%% ", first.level, first.mapName.c_str(), n,
+                percent(ended), percent(quick), Clock(medianOut).c_str(),
+                Clock(times.empty() ? 0 : *std::max_element(times.begin(), times.end())).c_str(),
+                static_cast<int>(std::lround(100.0 * Median(shares))), percent(filled));
     for (auto [team, count] : wins)
-        std::printf(" %s %d%%", TeamName(static_cast<Team>(team)),
-                    static_cast<int>(std::lround(100.0 * count / n)));
+        std::printf(" %s %d%%", TeamName(static_cast<Team>(team)), percent(count));
     std::printf("\n");
-    return ended * 100 >= 95 * n;
+    // No battle is decided before it starts: over enough runs no team wins most of them.
+    int top = 0;
+    for (auto [team, count] : wins) top = std::max(top, count);
+    const bool open = n < kRunsToJudgeWinners || top * 100 <= kMostWinsPercent * n;
+    return ended == n && quick * 100 >= 99 * n && open;
 }
 
 }  // namespace
@@ -370,6 +407,9 @@ int main(int argc, char** argv) {
     std::vector<float> medians;
     if (seeds > 1 || levels.size() > 1) {
         std::printf("\n");
+        if (reports.front().watched)
+            std::printf("%-5s %-24s %5s %6s %6s %7s %7s %8s %8s  %s\n", "level", "name", "runs", "ended",
+                        "<15:00", "median", "longest", "winner's", "half+", "wins");
         for (int l : levels) {
             std::vector<const PlayerBot::Report*> runs;
             for (const PlayerBot::Report& r : reports)
