@@ -1,5 +1,6 @@
 #include "community/RecordsPopup.h"
 
+#include "community/OneLine.h"
 #include "match/PrefabManager.h"
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
@@ -28,7 +29,7 @@ RecordsPopup* RecordsPopup::Open(const std::string& mapKey, const std::string& m
 void RecordsPopup::Start() {
     if (!texts.empty())
         if (ml::Label* t = texts[0].Get()) t->text = Tools::TranslateText("Records");
-    if (ml::Label* m = mapText.Get()) m->text = mapName;
+    if (ml::Label* m = mapText.Get()) m->text = OneLine(mapName, *m);
     for (Row& r : rows)
         if (ml::GameObject* g = r.root.Get()) g->SetActive(false);
     if (ml::Label* o = ownText.Get()) o->text.clear();
@@ -69,7 +70,7 @@ bool RecordsPopup::ShowReply(const ml::HttpReply& reply) {
         if (i >= records->top.size()) continue;
         const RecordEntry& e = records->top[i];
         if (ml::Label* l = rows[i].rank.Get()) l->text = std::to_string(e.rank);
-        if (ml::Label* l = rows[i].author.Get()) l->text = e.author;
+        if (ml::Label* l = rows[i].author.Get()) l->text = OneLine(e.author, *l);
         if (ml::Label* l = rows[i].time.Get()) l->text = MapServer::RecordTime(e.time);
     }
     SetStatus(records->top.empty() ? Tools::TranslateText("No records on this map yet.") : std::string());

@@ -102,10 +102,12 @@ void BuildLevelSelectScene() {
         ui::CreateButton(c, Tools::TranslateText("Records"), {280, 84}, ui::ButtonStyle::Secondary);
     ui::Place(records, {0.5f, 1}, {420, -460});
     records->onClick.AddListener([h] {
-        if (!h || !h->levelSelectDropdown) return;
-        const int level = h->levelSelectDropdown->GetValue();
+        Dropdown* levels = h ? h->levelSelectDropdown.Get() : nullptr;
+        if (!levels) return;
+        const int level = levels->GetValue();
+        const bool listed = level >= 0 && level < static_cast<int>(levels->options.size());
         RecordsPopup::Open(MapServer::BuiltInRecordKey(MapManager::mapCategory, level),
-                           h->mapNameText ? h->mapNameText->text : std::string());
+                           listed ? levels->options[static_cast<size_t>(level)].text : std::string());
     });
     Label* best = ui::CreateLabel(c, "", {1100, 60}, 36, TextAnchor::MiddleCenter, {1, 0.84f, 0.3f, 1});
     best->shrinkToFit = true;

@@ -544,7 +544,7 @@ GameObject* BuildRecordsPopup() {
     GameObject* map = Child("Map", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 52});
     Label* mapLabel = AddLabel(map, 34, false, {0.85f, 0.88f, 0.93f, 1});
     mapLabel->wrap = false;
-    mapLabel->shrinkToFit = true;
+    mapLabel->shrinkToFit = false;  // cut to one line by the popup
 
     auto* popup = root->AddComponent<RecordsPopup>();
     for (size_t i = 0; i < MapServer::kTopRecords; ++i) {
@@ -562,7 +562,7 @@ GameObject* BuildRecordsPopup() {
         Label* whoLabel = AddLabel(who, 32, false, Color::White());
         whoLabel->alignment = TextAnchor::MiddleLeft;
         whoLabel->wrap = false;
-        whoLabel->shrinkToFit = true;
+        whoLabel->shrinkToFit = false;  // one size for every name; a long one is cut
         GameObject* time = Child("Time", row, {1, 0}, {1, 1}, {-120, 0}, {200, 0});
         Label* timeLabel = AddLabel(time, 32, true, {0.85f, 0.88f, 0.93f, 1});
         timeLabel->alignment = TextAnchor::MiddleRight;
