@@ -57,6 +57,17 @@ public:
         ml::Handle<Tile> from, to;
     };
     static std::vector<ShownSend> TakeSends();
+    // How the replay being watched has played so far: whether its match ended, how, at which
+    // step and game time, and whether it was stopped for going differently from the recording.
+    struct Outcome {
+        bool ended = false;
+        Replay::Result result = Replay::Result::Left;
+        Team winner = Team::Neutral;
+        size_t step = 0;     // steps played when the match ended
+        double seconds = 0;  // game seconds played when the match ended
+        bool diverged = false;
+    };
+    static Outcome Played();
 
     // --- the match's side ---
     // When the match scene is built (before its first frame): a replay's clock takes over.
