@@ -3,10 +3,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "bot/PlayerBot.h"
 #include "community/CommunityMapsManager.h"
 #include "community/DownloadMapPopup.h"
+#include "community/RecordPopup.h"
 #include "community/RecordsPopup.h"
 #include "maps/LevelSelect.h"
+#include "match/Node.h"
+#include "menus/Popup.h"
+#include "menus/ReplaysScreen.h"
 #include "platform/Http.h"
 #include "platform/ui/Dropdown.h"
 #include "playerdata/PrefKeys.h"
@@ -125,6 +130,84 @@ TEST_F(RecordsE2ETest, FullListsFitInTwoLanguagesAndSizes) {
             Frames(2);
             ExpectOnScreen(PanelOf(popup), size.w, size.h);
             EXPECT_TRUE(Screenshot("e2e-records-community-" + tag));
+        }
+    unsetenv("MARCHLANDS_MAP_SERVER_PORT");
+}
+
+// Where a record is sent from: the win popup grown by its record button, the popup that sends
+// it, and the replays screen's best-win row, in both languages and sizes.
+TEST_F(RecordsE2ETest, SendingPlacesFitInTwoLanguagesAndSizes) {
+    setenv("MARCHLANDS_MAP_SERVER", "127.0.0.1", 1);
+    setenv("MARCHLANDS_MAP_SERVER_PORT", "1", 1);
+    GameScenes::CreateRunLongObjects();
+    MyPlayerPrefs::SetString(PrefKeys::kAuthor, "Tester");
+    PlayerBot::Options options;
+    options.seed = 11;
+    ASSERT_EQ(PlayerBot::PlayLevel(0, 3, options).result, PlayerBot::Result::Win);
+    Frames(2);
+    auto popupOf = [] {
+        ml::GameObject* canvas = ml::GameObject::Find("Canvas");
+        return canvas ? canvas->GetComponentInChildren<GameOverPopup>() : nullptr;
+    };
+    ASSERT_TRUE(popupOf() && popupOf()->recordButton);
+    // Offline, the win popup offers no record: its look for the map's records found no server.
+    ASSERT_TRUE(FramesUntil([] { return ml::Http::InFlight() == 0; }));
+    Frames(1);
+    EXPECT_FALSE(popupOf()->recordButton->gameObject()->activeSelf());
+    const uint64_t hash = MapDocumentHash(MapManager::systemMaps[0][3]);
+
+    struct Size {
+        int w, h;
+    } sizes[] = {{800, 480}, {1920, 1080}};
+    for (const char* language : {"English", "Arabic"}) {
+        SCOPED_TRACE(language);
+        // The same win's popup, told in this language.
+        MyPlayerPrefs::SetString(PrefKeys::kLanguage, language);
+        ml::Destroy(popupOf()->gameObject());
+        Frames(1);
+        const MatchExits& exits = Node::instance->exits;
+        exits.showGameOver(Tools::TranslateText("You Won!"), Tools::TranslateText("Next Level"), true);
+        exits.showCoinsWon(5);
+        exits.showNewBest();
+        GameOverPopup* gameOver = popupOf();
+        ASSERT_TRUE(gameOver);
+        gameOver->ShowRecordButton([hash] { RecordPopup::Open(hash); });
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(size.w);
+            sdl_->SetWindowSize(size.w, size.h);
+            const std::string tag =
+                std::string(language) + "-" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png";
+            Frames(2);
+            ExpectOnScreen(gameOver->recordButton->transform()
+                               ->GetParent()
+                               ->GetGameObject()
+                               ->GetComponent<ml::RectTransform>(),
+                           size.w, size.h);
+            EXPECT_TRUE(Screenshot("e2e-records-win-" + tag));
+            Click(CentreOf(gameOver->recordButton.Get()));
+            Frames(2);
+            auto* send = ml::GameObject::Find("Canvas")->GetComponentInChildren<RecordPopup>();
+            ASSERT_TRUE(send) << "the record button opens the popup that sends the record";
+            EXPECT_EQ(send->mapKey, "b0.3");
+            EXPECT_TRUE(send->sendButton->interactable);
+            EXPECT_TRUE(Screenshot("e2e-records-send-" + tag));
+            send->Dismiss();
+            Frames(1);
+        }
+    }
+    ml::Engine::Get().LoadSceneNow(GameScenes::kReplays);
+    for (const char* language : {"English", "Arabic"})
+        for (const Size& size : sizes) {
+            MyPlayerPrefs::SetString(PrefKeys::kLanguage, language);
+            sdl_->SetWindowSize(size.w, size.h);
+            ml::Engine::Get().LoadSceneNow(GameScenes::kReplays);
+            Frames(3);
+            auto* replays = ml::GameObject::Find("Canvas")->GetComponent<ReplaysScreen>();
+            ASSERT_TRUE(replays && !replays->rows.empty());
+            ASSERT_TRUE(replays->rows[0].record && replays->rows[0].record->gameObject()->ActiveInHierarchy())
+                << "a best win can be sent";
+            EXPECT_TRUE(Screenshot("e2e-records-replays-" + std::string(language) + "-" +
+                                   std::to_string(size.w) + "x" + std::to_string(size.h) + ".png"));
         }
     unsetenv("MARCHLANDS_MAP_SERVER_PORT");
 }
