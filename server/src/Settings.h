@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Limits {
     int connectionsPerAddress = 256;   // open connections per client address (trusted proxies exempt)
     int threads = 0;                   // database workers; 0: 16 for PostgreSQL, 2 a core for SQLite
     int ioThreads = 0;                 // event-loop threads; 0: one per core, at most 4
+    // The length of the time-outs' second; tests shorten it to see deadlines pass in milliseconds.
+    std::chrono::milliseconds timeoutUnit = std::chrono::seconds(1);
     // Verified records (docs/Records.md): replays checked per client address and hour, checks
     // run at once, and each check's CPU seconds and memory.
     int recordsPerHour = 20;
