@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,7 +149,7 @@ void EmptyFrames(SDL_Renderer* r, int frames, bench::Samples& ms) {
 void FloorFrames(int frames, bench::Samples& ms) {
     if (!options.window) return EmptyFrames(backend->Renderer(), frames, ms);
     char command[200];
-    std::snprintf(command, sizeof command, "/proc/%d/exe --bare-floor %d --renderer %s --size %dx%d",
+    std::snprintf(command, sizeof command, "/proc/%d/exe --window --bare-floor %d --renderer %s --size %dx%d",
                   int(::getpid()), frames, options.renderer.c_str(), options.width, options.height);
     FILE* child = ::popen(command, "r");
     if (!child) return;
@@ -184,6 +185,9 @@ struct Replay {
     };
     std::vector<Call> calls;
     size_t recordedCalls = 0, vertices = 0;
+    // Pixels the recorded triangles cover, overdraw counted: opaque untextured, translucent
+    // untextured (blended), textured (blended through their texture); what fill rate pays for.
+    double opaquePixels = 0, blendedPixels = 0, texturedPixels = 0;
 };
 
 Replay Gather(const Draws& draws) {
@@ -198,6 +202,17 @@ Replay Gather(const Draws& draws) {
     };
     for (const auto& d : draws) {
         replay.vertices += d.vertices.size();
+        for (size_t t = 0; t + 3 <= d.vertices.size(); t += 3) {
+            const SDL_FPoint a = d.vertices[t].position, b = d.vertices[t + 1].position,
+                             c = d.vertices[t + 2].position;
+            const double area =
+                std::fabs(double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x)) / 2;
+            const bool translucent = d.vertices[t].color.a < 255 || d.vertices[t + 1].color.a < 255 ||
+                                     d.vertices[t + 2].color.a < 255;
+            (d.texture                  ? replay.texturedPixels
+             : d.blended && translucent ? replay.blendedPixels
+                                        : replay.opaquePixels) += area;
+        }
         if (d.texture) {
             add(d.texture, true, d.vertices.data(), d.vertices.size());
             continue;
@@ -247,6 +262,7 @@ struct Row {
     bench::Samples frames, replay;
     int landRedrawn = 0, landPatched = 0;
     size_t recordedCalls = 0, replayCalls = 0, vertices = 0;
+    double opaquePixels = 0, blendedPixels = 0, texturedPixels = 0;
 };
 
 // `blocks` times: `perBlock` game frames, one frame recorded, `perBlock` replays of it. The
@@ -280,6 +296,8 @@ Row Measure(const std::string& name, const std::string& key, bool goal, int bloc
         ReplayFrames(replay, perBlock, row.replay);
         row.recordedCalls = replay.recordedCalls;
         row.vertices = replay.vertices;
+        row.opaquePixels = replay.opaquePixels, row.blendedPixels = replay.blendedPixels;
+        row.texturedPixels = replay.texturedPixels;
         row.replayCalls = 0;
         for (const auto& c : replay.calls) row.replayCalls += c.vertices.empty() ? 0 : 1;
     }
@@ -422,6 +440,9 @@ void Report(const Row& row, double floor) {
                 frame / row.replay.Median(), frame / floor);
     std::printf("  %-28s %zu draw calls, %zu vertices recorded; replayed in %zu calls\n", "",
                 row.recordedCalls, row.vertices, row.replayCalls);
+    const double screen = double(options.width) * options.height;
+    std::printf("  %-28s pixels drawn: %.2f screens opaque, %.2f blended, %.2f textured\n", "",
+                row.opaquePixels / screen, row.blendedPixels / screen, row.texturedPixels / screen);
     std::printf("  %-28s land drawn again in full in %d, in parts in %d of %zu frames\n", "", row.landRedrawn,
                 row.landPatched, row.frames.Count());
 }
