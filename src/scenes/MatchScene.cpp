@@ -3,6 +3,7 @@
 // pause, speed, retry and exit, the pause panel and the map's scroll bar.
 
 #include "community/MapRating.h"
+#include "community/RecordPopup.h"
 #include "maps/MapData.h"
 #include "match/ButtonDimmer.h"
 #include "match/CameraController.h"
@@ -555,6 +556,7 @@ void BuildMatchScene() {
     auto* node = nodeObject->AddComponent<Node>();
     node->exits = MatchNavigation();
     node->exits.sendMetrics = MapRating::Send;
+    node->exits.offerRecord = RecordPopup::OfferAfterWin;
     Handle<Node> h(node);
 
     Canvas* canvas = ui::CreateCanvas("Canvas");
