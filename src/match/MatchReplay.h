@@ -87,6 +87,8 @@ public:
     bool Recording() const { return recording_; }
     // Kept as the map's fastest win when it ended.
     bool NewBest() const { return newBest_; }
+    // The document hash of the map being recorded.
+    uint64_t MapHash() const { return replay_.mapHash; }
 
     // A hash of what the simulation holds: every tile's team and people, every unit's place and
     // people. The same steps from the same start give the same hash.

@@ -3,6 +3,7 @@
 // pause, speed, retry and exit, the pause panel and the map's scroll bar.
 
 #include "community/MapRating.h"
+#include "community/RecordPopup.h"
 #include "maps/MapData.h"
 #include "match/ButtonDimmer.h"
 #include "match/CameraController.h"
@@ -475,7 +476,7 @@ void BuildEditPanel(Transform* hud, Node& node) {
     node.editModeSettingsUI = ui::RectOf(settings);
     editing->editModeSettingsUI = ui::RectOf(settings);
     // Captions and values at a size that stays readable on a small phone.
-    constexpr float kSmallText = 28, kCaptionHeight = 36;
+    constexpr float kSmallText = 28, kCaptionHeight = 44;
     float y = -16;
     auto caption = [&](const char* text) {
         Label* l = ui::CreateLabel(st, Tools::TranslateText(text), {kInner, kCaptionHeight}, kSmallText,
@@ -555,6 +556,7 @@ void BuildMatchScene() {
     auto* node = nodeObject->AddComponent<Node>();
     node->exits = MatchNavigation();
     node->exits.sendMetrics = MapRating::Send;
+    node->exits.offerRecord = RecordPopup::OfferAfterWin;
     Handle<Node> h(node);
 
     Canvas* canvas = ui::CreateCanvas("Canvas");

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bot/PlayerBot.h"
 #include "replaycheck/ReplayRecording.h"
 #include "support/TempDataDir.h"
 
@@ -80,4 +81,25 @@ TEST_F(ReplayCheckTest, AcceptsAWonMatchAndRefusesWhatDoesNotCheckOut) {
     EXPECT_NE(run.output.find("not a replay the game wrote"), std::string::npos) << run.output;
     EXPECT_EQ(RunChecker(dir + "/missing.replay", "").status, 2) << "a file it cannot read is no verdict";
     std::filesystem::remove_all(dir);
+}
+
+// A built-in level's win, played by the player bot, checks out on the built-in map of the
+// Resources folder the checker is given.
+TEST_F(ReplayCheckTest, AcceptsAWinOfABuiltInLevel) {
+    PlayerBot::Options options;
+    options.seed = 11;
+    ASSERT_EQ(PlayerBot::PlayLevel(0, 3, options).result, PlayerBot::Result::Win);
+    ml::Engine::Get().LoadSceneNow(GameScenes::kMainMenu);  // kept as the match goes
+    Step(1);
+    const auto kept = ReplayStore::List();
+    ASSERT_FALSE(kept.empty());
+    const Replay& won = kept.front().replay;
+    ASSERT_FALSE(won.playerMap);
+    const std::string file =
+        std::filesystem::temp_directory_path() / ("built-in-" + std::to_string(getpid()));
+    WriteFile(file, won.Encode());
+    const CheckerRun run = RunChecker(file, "");
+    std::filesystem::remove(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\"accepted\":true"), std::string::npos) << run.output;
 }
