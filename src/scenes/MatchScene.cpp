@@ -476,7 +476,7 @@ void BuildEditPanel(Transform* hud, Node& node) {
     node.editModeSettingsUI = ui::RectOf(settings);
     editing->editModeSettingsUI = ui::RectOf(settings);
     // Captions and values at a size that stays readable on a small phone.
-    constexpr float kSmallText = 28, kCaptionHeight = 36;
+    constexpr float kSmallText = 28, kCaptionHeight = 44;
     float y = -16;
     auto caption = [&](const char* text) {
         Label* l = ui::CreateLabel(st, Tools::TranslateText(text), {kInner, kCaptionHeight}, kSmallText,

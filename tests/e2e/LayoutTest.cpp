@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -21,6 +22,7 @@
 #include "platform/Http.h"
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
+#include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -30,6 +32,8 @@
 #include "playerdata/PrefKeys.h"
 #include "scenes/GameScenes.h"
 #include "simulation/MatchContext.h"
+#include "simulation/MovingPopulation.h"
+#include "simulation/Team.h"
 #include "simulation/Tile.h"
 #include "support/EngineFixture.h"
 #include "support/TempDataDir.h"
@@ -323,6 +327,97 @@ TEST_F(LayoutTest, BigMapsOpenOnThePlayersTilesWithTheirNumbersShown) {
             }
         EXPECT_GT(own, 0) << c.name;
     }
+}
+
+// The Hawaii inset sits against California's coast: its number plate lies on its own islands and
+// the sea, not on California.
+TEST_F(LayoutTest, TheHawaiiPlateStaysOffCalifornia) {
+    struct Case {
+        const char* map;
+        int category, level;
+        const char* tile;
+    } cases[] = {{"States at War", 2, 11, "Hawaii"}, {"Four Way Frontier", 2, 0, "Hawaii"}};
+    for (const Case& c : cases) {
+        ml::Engine::Get().Reset();
+        GameScenes::RegisterAll();
+        MyPlayerPrefs::instance = nullptr;
+        ml::Screen::SetSize(1280, 720);
+        GameScenes::CreateRunLongObjects();
+        GameScenes::BootToMatch(c.category, c.level);
+        Step(3);
+        ml::GameObject* g = ml::GameObject::Find(c.tile);
+        const Tile* tile = g ? g->GetComponent<Tile>() : nullptr;
+        ASSERT_TRUE(tile && tile->populationText) << c.map;
+        const ml::Transform* display = tile->populationText->transform()->GetParent();
+        const ml::Rect plate = display->GetGameObject()->GetComponent<ml::RectTransform>()->LocalRect();
+        std::set<std::string> covered;
+        for (int i = 0; i <= 10; ++i)
+            for (int j = 0; j <= 10; ++j) {
+                const ml::Vector2 local{plate.x + plate.width * float(i) / 10,
+                                        plate.y + plate.height * float(j) / 10};
+                for (ml::Collider2D* hit : ml::Physics2D::OverlapPointAll(display->TransformPoint(local)))
+                    if (const Tile* other = hit->gameObject()->GetComponent<Tile>(); other && other != tile)
+                        covered.insert(other->gameObject()->name);
+            }
+        EXPECT_TRUE(covered.empty()) << c.map << ": " << c.tile << "'s plate covers " << *covered.begin();
+    }
+}
+
+// With the colour-blind palette teams differ in shape too: the owned tiles with room for it show
+// their team's mark (beside a drawn plate, or alone and enlarged), units take their team's shape;
+// with the standard palette nothing of it exists, and switching back takes it all away.
+TEST_F(LayoutTest, TeamsCarryTheirMarksWithTheColourBlindPalette) {
+    GameScenes::CreateRunLongObjects();
+    MyPlayerPrefs::SetInt(PrefKeys::kColourBlindTeams, 1);
+    GameScenes::ApplyTeamPalette();
+    GameScenes::BootToMatch(2, 4);  // six teams around the world, watched whole
+    Step(400);
+    ASSERT_TRUE(Node::instance);
+    auto* boxes = ml::Camera::main()->GetComponent<PopulationBoxes>();
+    int marked = 0, shaped = 0;
+    std::set<TeamMark> kinds;
+    for (const auto& h : Node::instance->MapTiles()) {
+        const Tile* t = h.Get();
+        if (!t || t->team == Team::Neutral) continue;
+        const ml::PolygonSprite* mark = t->MarkSprite();
+        ASSERT_TRUE(mark) << t->gameObject()->name;
+        if (!mark->enabled) continue;
+        ++marked;
+        kinds.insert(TeamMarkOf(t->team));
+        ASSERT_EQ(mark->paths.size(), 1u);
+        EXPECT_EQ(mark->paths[0].size(), TeamMarkOutline(TeamMarkOf(t->team), 1).size())
+            << t->gameObject()->name;
+        const ml::Vector3 at = mark->transform()->GetLocalPosition();
+        EXPECT_EQ(at.x != 0, boxes->Shown(t))
+            << t->gameObject()->name << ": beside its plate only while it shows";
+    }
+    EXPECT_GE(kinds.size(), 6u) << "the six teams' marks";
+    EXPECT_GE(marked, 6);
+    for (const auto& h : Node::instance->Units())
+        if (const MovingPopulation* u = h.Get(); u && TeamMarkOf(u->team) != TeamMark::Circle) {
+            ++shaped;
+            EXPECT_FALSE(u->circleDisplay->enabled);
+        }
+    EXPECT_GT(shaped, 0) << "units under way";
+
+    MyPlayerPrefs::SetInt(PrefKeys::kColourBlindTeams, 0);
+    GameScenes::ApplyTeamPalette();
+    Step(1);
+    for (const auto& h : Node::instance->MapTiles())
+        if (const Tile* t = h.Get(); t && t->MarkSprite()) {
+            EXPECT_FALSE(t->MarkSprite()->enabled);
+        }
+    for (const auto& h : Node::instance->Units())
+        if (const MovingPopulation* u = h.Get()) {
+            EXPECT_TRUE(u->circleDisplay->enabled);
+        }
+
+    // A match started with the standard palette makes no marks at all.
+    GameScenes::BootToMatch(2, 4);
+    Step(400);
+    for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+        for (const ml::PolygonSprite* s : root->GetComponentsInChildren<ml::PolygonSprite>(true))
+            EXPECT_TRUE(s->gameObject()->name != "TeamMark" && s->gameObject()->name != "MarkBody");
 }
 
 // The main menu's demo map sits where the menu leaves room: no corner button covers its land.
