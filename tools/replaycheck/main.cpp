@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
         }
     }
     if (replayPath.empty()) return Usage();
-    if ((cpuSeconds && !Limit(RLIMIT_CPU, cpuSeconds)) || (memoryMb && kAddressLimit && !Limit(RLIMIT_AS, memoryMb << 20))) {
+    if ((cpuSeconds && !Limit(RLIMIT_CPU, cpuSeconds)) ||
+        (memoryMb && kAddressLimit && !Limit(RLIMIT_AS, memoryMb << 20))) {
         std::fprintf(stderr, "marchlands-replay-check: cannot set the limits\n");
         return 2;
     }
