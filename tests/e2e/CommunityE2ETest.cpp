@@ -37,15 +37,6 @@ protected:
         server_.reset();
         AppTest::TearDown();
     }
-    // Frames until `done` holds (network replies arrive between frames).
-    template <class F>
-    bool FramesUntil(F done, int limit = 600) {
-        for (int i = 0; i < limit && !done(); ++i) {
-            Frames(1);
-            usleep(2000);
-        }
-        return done();
-    }
     int Admin(const std::vector<std::string>& command) {
         std::vector<std::string> a = {MARCHLANDS_SERVER_BINARY, "--database", server_->Database(), "admin"};
         a.insert(a.end(), command.begin(), command.end());

@@ -28,14 +28,6 @@
 // map popup, in English and Arabic, at the smallest and a large screen.
 class RecordsE2ETest : public AppTest {
 protected:
-    template <class F>
-    bool FramesUntil(F done, int limit = 600) {
-        for (int i = 0; i < limit && !done(); ++i) {
-            Frames(1);
-            usleep(2000);
-        }
-        return done();
-    }
     static RecordsPopup* OpenRecords() {
         ml::GameObject* canvas = ml::GameObject::Find("Canvas");
         return canvas ? canvas->GetComponentInChildren<RecordsPopup>() : nullptr;
