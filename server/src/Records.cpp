@@ -161,7 +161,7 @@ std::string Beside(const char* name) {
 std::string GameResources() {
     std::error_code ec;
     for (const char* candidate : {"../share/marchlands/Resources", "../Resources"})
-        if (const std::string path = Beside(candidate); fs::is_directory(path, ec)) return path;
+        if (std::string path = Beside(candidate); fs::is_directory(path, ec)) return path;
     return Beside("../share/marchlands/Resources");
 }
 
