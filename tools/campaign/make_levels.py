@@ -355,22 +355,13 @@ def build(level, templates, map_id, player):
     for team, tiles in level['starts'].items():
         for start in tiles:
             claim(team, start[0], start[1], start[2] if len(start) > 2 else 1)
-    rng = random.Random(f"{level['file']}")
-    teams = level.get('rivals', []) + level.get('teams', [])
-    ring = level.get('ring')
-    spread = level.get('spread')
-    if spread:
-        for team, name in spread_places(t['links'], playing, level['centre'], teams, spread['places']):
-            claim(team, name, spread.get('populations', {}).get(team, spread['population']),
-                  spread.get('tiles', 1))
-    elif ring:
-        # Teams on a ring around the centre (a battle's, or the player's start): each on the tile
-        # of that distance farthest from every team placed so far.
-        centre = level.get('centre') if 'teams' in level else level['starts'][player][0][0]
+    def around_ring(centre, order, ring):
+        # Each team on the tile `ring['distance']` steps from `centre` that is farthest from every
+        # team of this ring placed so far.
         around = distances(t['links'], centre)
         k = ring['distance']
         placed = []
-        for team in teams:
+        for team in order:
             def apart(n):
                 return min((d.get(n, 999) for d in placed), default=999)
             # The free tiles nearest to the ring's distance (a small layout has no tile that far).
@@ -380,6 +371,27 @@ def build(level, templates, map_id, player):
             name = max(circle, key=lambda n: (apart(n), -circle.index(n)))
             placed.append(distances(t['links'], name))
             claim(team, name, ring.get('populations', {}).get(team, ring['population']), ring.get('tiles', 1))
+
+    rng = random.Random(f"{level['file']}")
+    teams = level.get('rivals', []) + level.get('teams', [])
+    ring = level.get('ring')
+    spread = level.get('spread')
+    clusters = level.get('clusters')
+    if spread:
+        for team, name in spread_places(t['links'], playing, level['centre'], teams, spread['places']):
+            claim(team, name, spread.get('populations', {}).get(team, spread['population']),
+                  spread.get('tiles', 1))
+    elif clusters:
+        # Every team at every one of `count` places spread over the layout: a small ring of all
+        # the teams around each place, the order they are set down in turning from place to
+        # place, so that each place is fought over by all of them and no team owns a region.
+        middles = [c for _, c in spread_places(t['links'], playing, level['centre'], [None], clusters['count'])]
+        for i, middle in enumerate(middles):
+            turn = i % len(teams)
+            around_ring(middle, teams[turn:] + teams[:turn], clusters)
+    elif ring:
+        # Teams on a ring around the centre (a battle's, or the player's start).
+        around_ring(level.get('centre') if 'teams' in level else level['starts'][player][0][0], teams, ring)
     else:
         # Rivals placed by the generator: each on the playing tile farthest from every start so far.
         for team in teams:
