@@ -353,6 +353,14 @@ RecordStatus ReadSubmitReply(const ml::HttpReply& reply) {
     if (reply.status == 0) return Failed("Cannot reach the map server.");
     if (reply.status == 413) return Failed("The replay is too big for the map server.");
     if (reply.status == 429) return Failed("The map server is busy. Try again in a minute.");
+    if (reply.status == 503) {
+        // Busy with other checks, or a server that keeps no records: it says which.
+        const std::string why = ReadableReason(reply.body);
+        if (why.empty()) return Failed("The map server is busy. Try again in a minute.");
+        RecordStatus s = Failed("");
+        s.reason = Tools::Format(Tools::TranslateText("The map server answered with an error: {0}"), {why});
+        return s;
+    }
     if (!reply.ok) return Failed("The map server answered with an error.");
     if (reply.status == 400) {
         RecordStatus s;

@@ -21,8 +21,8 @@ public:
     static constexpr size_t kRowsPerPage = 6;
     // A row's layout: its texts' width, and the best mark's place from the row's right end,
     // without and with the record button there.
-    static constexpr float kTextWidth = 900, kTextWidthBesideRecord = 620;
-    static constexpr float kBestAtEnd = -30, kBestBesideRecord = -300;
+    static constexpr float kTextWidth = 900, kTextWidthBesideRecord = 560;
+    static constexpr float kBestAtEnd = -30, kBestBesideRecord = -360;
 
     // --- set by the scene ---
     struct Row {

@@ -44,11 +44,11 @@ void BuildRows(Transform* root, ReplaysScreen& screen, Handle<ReplaysScreen> h) 
         best->shrinkToFit = true;
         best->raycastTarget = false;
         ui::Place(best, {1, 0.5f}, {ReplaysScreen::kBestAtEnd, 0});
-        Button* record = ui::CreateButton(row->transform(), Tools::TranslateText("Send record"), {250, 80},
+        Button* record = ui::CreateButton(row->transform(), Tools::TranslateText("Send record"), {320, 80},
                                           ui::ButtonStyle::Primary);
         ui::Place(record, {1, 0.5f}, {-20, 0});
         if (Label* caption = record->gameObject()->GetComponentInChildren<Label>(true))
-            caption->shrinkToFit = true;
+            caption->fontSize = 30;
         record->onClick.AddListener([h, i] {
             if (h) h->SendRecord(i);
         });
