@@ -29,9 +29,9 @@ after(async () => {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Without a map server beside the page, the menu's news request fails, and the browser says so
-// on the console: only those lines are let through.
-const kNoServer = /^Failed to load resource: net::ERR_CONNECTION_REFUSED$/;
+// A plain file server has no message service: the menu's news request to the page's origin is
+// answered 404, and the browser says so on the console. Only that line is let through.
+const kNoServer = /^Failed to load resource: the server responded with a status of 404 \(Not Found\) https?:\/\/[^/]+\/messages_get\?/;
 function realErrors(errors) {
   return errors.filter((e) => !kNoServer.test(e));
 }
