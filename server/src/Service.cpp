@@ -37,7 +37,8 @@ Service::Service(Store& store, const TemplateList& templates, const Limits& limi
     : store_(store), templates_(templates), limits_(limits), reads_(limits.requestsPerMinute) {}
 
 const char* Service::MethodFor(bool messageService, std::string_view path) {
-    if (messageService) return path == "/messages_get" ? "GET" : nullptr;
+    if (path == "/messages_get") return "GET";  // the map port serves the news too
+    if (messageService) return nullptr;
     if (path == "/upload_map") return "POST";
     for (const char* p : {"/popular", "/most_recent", "/author", "/author_uncensored", "/map_name",
                           "/map_name_uncensored", "/get_map_new", "/add_metrics_new"}) {
@@ -84,6 +85,8 @@ Reply Service::HandleMessage(const Request& request) {
 
 Reply Service::MapRoute(const Request& request) {
     const std::string& path = request.path;
+    // The browser build asks for the news on the origin it was loaded from.
+    if (path == "/messages_get") return MessageRoute(request);
     const char* method = MethodFor(false, path);
     if (!method) return {404, "not found"};
     if (request.method != method) return {405, "method not allowed"};
