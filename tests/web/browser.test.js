@@ -29,9 +29,10 @@ after(async () => {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A plain file server has no message service: the menu's news request to the page's origin is
-// answered 404, and the browser says so on the console. Only that line is let through.
-const kNoServer = /^Failed to load resource: the server responded with a status of 404 \(Not Found\) https?:\/\/[^/]+\/messages_get\?/;
+// The plain loopback file server these tests use has no message service and no TLS, and the
+// game asks only over HTTPS: the menu's news request to the page's origin fails, and the browser
+// says so on the console. Only that line is let through.
+const kNoServer = /^Failed to load resource: net::ERR_SSL_PROTOCOL_ERROR https:\/\/[^/]+\/messages_get\?/;
 function realErrors(errors) {
   return errors.filter((e) => !kNoServer.test(e));
 }
