@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Log.h"
+#include "Records.h"
 
 namespace mapserver {
 
@@ -39,6 +40,7 @@ Service::Service(Store& store, const TemplateList& templates, const Limits& limi
 const char* Service::MethodFor(bool messageService, std::string_view path) {
     if (path == "/messages_get") return "GET";  // the map port serves the news too
     if (messageService) return nullptr;
+    if (const char* records = Records::MethodFor(path)) return records;
     if (path == "/upload_map") return "POST";
     for (const char* p : {"/popular", "/most_recent", "/author", "/author_uncensored", "/map_name",
                           "/map_name_uncensored", "/get_map_new", "/add_metrics_new"}) {
@@ -90,6 +92,9 @@ Reply Service::MapRoute(const Request& request) {
     const char* method = MethodFor(false, path);
     if (!method) return {404, "not found"};
     if (request.method != method) return {405, "method not allowed"};
+    if (Records::MethodFor(path))
+        return records ? records->Handle(request)
+                       : Reply{503, "verified records are not kept on this server"};
     const bool isUpload = path == "/upload_map";
     const bool isMetrics = path == "/add_metrics_new";
     const bool isDownload = path == "/get_map_new";

@@ -13,6 +13,8 @@
 
 namespace mapserver {
 
+class Records;
+
 // One request as the services see it, apart from the HTTP library.
 struct Request {
     std::string method;
@@ -48,6 +50,9 @@ public:
     static const char* MethodFor(bool messageService, std::string_view path);
 
     int64_t DatabaseErrors() const { return databaseErrors_; }
+
+    // The verified records' routes (Records.h); answered 503 without.
+    Records* records = nullptr;
 
     // Seconds since the epoch; replaceable so that tests can move time.
     std::function<int64_t()> clock = [] { return static_cast<int64_t>(std::time(nullptr)); };

@@ -78,6 +78,21 @@ std::vector<bool> PopulationBoxes::Place(const std::vector<Rect>& boxes, const s
     return shown;
 }
 
+// A team's mark (colour-blind palette) stands beside a drawn plate. Without its plate it sits on
+// the plate's place, grown to a size that can be told apart, where the tile has room for it.
+void PopulationBoxes::PlaceMark(Tile& tile, const ml::Rect& box, const ml::Rect& bounds, bool plateShown) {
+    if (plateShown) {
+        tile.PlaceMark(Tile::kMarkBesidePlate, 1, true);
+        return;
+    }
+    // The plate is 60 units high on screen as `box`; the mark is 2 * kMarkRadius across.
+    const float natural = box.height * 2 * Tile::kMarkRadius / 60;
+    const float room = std::min(bounds.width, bounds.height) * 0.5f;
+    const float size = std::min(std::max(natural, minimumMarkSize), room);
+    const bool fits = natural > 0 && size >= minimumMarkSize;
+    tile.PlaceMark({0, 0}, fits ? size / natural : 1, fits);
+}
+
 bool PopulationBoxes::Shown(const Tile* tile) const {
     auto it = shown_.find(tile);
     return it != shown_.end() && it->second;
@@ -169,6 +184,7 @@ void PopulationBoxes::Update() {
     shown_.clear();
     for (size_t i = 0; i < entries.size(); ++i) {
         entries[i].canvas->enabled = shown[i] && Overlaps(entries[i].box, screen);
+        if (TeamMarksShown()) PlaceMark(*entries[i].tile, entries[i].box, entries[i].bounds, shown[i]);
         shown_[entries[i].tile] = shown[i];
     }
 }

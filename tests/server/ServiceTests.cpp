@@ -102,7 +102,9 @@ protected:
     Limits limits_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Service> service_;
-    int64_t now_ = 1'000'000;
+    // Later than the real time of any failure logged before in this process (the fuzz corpus
+    // replay fails its store on purpose), so the throttled log starts fresh here.
+    int64_t now_ = 4'000'000'000;
     std::vector<std::string> logged_;
 };
 

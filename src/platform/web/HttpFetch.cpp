@@ -21,6 +21,8 @@ namespace {
 struct Transfer {
     Pending<HttpReply> result;
     std::string postFields;
+    std::string contentType;
+    const char* headers[3] = {"Content-Type", nullptr, nullptr};
     emscripten_fetch_t* fetch = nullptr;  // once emscripten_fetch has returned it
 };
 
@@ -77,7 +79,7 @@ void Finished(emscripten_fetch_t* fetch) {
 
 }  // namespace
 
-Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const std::string* form) {
+Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const PostBody* post) {
     Client& c = TheClient();
     auto t = std::make_unique<Transfer>();
     Pending<HttpReply> result = t->result;
@@ -91,13 +93,14 @@ Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const std
     attr.timeoutMSecs = static_cast<unsigned long>(c.settings.totalTimeoutMs);
     attr.onsuccess = Finished;
     attr.onerror = Finished;
-    static const char* const kFormHeaders[] = {"Content-Type", "application/x-www-form-urlencoded", nullptr};
-    if (form) {
+    if (post) {
         std::strcpy(attr.requestMethod, "POST");
-        t->postFields = *form;
+        t->postFields = post->bytes;
+        t->contentType = post->contentType;
+        t->headers[1] = t->contentType.c_str();
         attr.requestData = t->postFields.data();
         attr.requestDataSize = t->postFields.size();
-        attr.requestHeaders = kFormHeaders;
+        attr.requestHeaders = t->headers;
     } else {
         std::strcpy(attr.requestMethod, "GET");
     }
