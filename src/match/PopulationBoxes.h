@@ -37,6 +37,7 @@ public:
 
     // The placement rule on screen rectangles, in order of priority: `always[i]` places box i
     // whatever it overlaps; the others need to fit `tiles[i]` and miss every box placed before.
+    // A box over a million pixels off the screen or over 8192 pixels a side is never placed.
     static std::vector<bool> Place(const std::vector<ml::Rect>& boxes, const std::vector<ml::Rect>& tiles,
                                    const std::vector<bool>& always, float minimumHeight, float slack);
 

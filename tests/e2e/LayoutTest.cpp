@@ -58,6 +58,16 @@ protected:
         EngineTest::TearDown();
     }
 
+    // The game as it starts, in a window of w x h: nothing left of the last case, a fresh
+    // preference store.
+    static void StartFresh(int w, int h) {
+        ml::Engine::Get().Reset();
+        GameScenes::RegisterAll();
+        MyPlayerPrefs::instance = nullptr;
+        ml::Screen::SetSize(w, h);
+        GameScenes::CreateRunLongObjects();
+    }
+
     // The map editor screen, then its New map card's Create: the in-match editing panel.
     static void OpenEditingPanel(bool settingsTool) {
         ml::Engine::Get().LoadSceneNow(GameScenes::kMapEditor);
@@ -285,11 +295,7 @@ TEST_F(LayoutTest, EveryTextFitsInEveryLanguageAtEverySize) {
     for (const char* language : languages)
         for (const Size& size : sizes)
             for (const Screen& screen : screens) {
-                ml::Engine::Get().Reset();
-                GameScenes::RegisterAll();
-                MyPlayerPrefs::instance = nullptr;
-                ml::Screen::SetSize(size.w, size.h);
-                GameScenes::CreateRunLongObjects();
+                StartFresh(size.w, size.h);
                 MyPlayerPrefs::SetString(PrefKeys::kLanguage, language);
                 MyPlayerPrefs::SetInt("levelsUnlocked0", 1);  // every menu entry usable
                 screen.open();
@@ -308,11 +314,7 @@ TEST_F(LayoutTest, BigMapsOpenOnThePlayersTilesWithTheirNumbersShown) {
         bool zoomed;
     } cases[] = {{"Every County", 39, true}, {"Tutorial", 1, false}};
     for (const Case& c : cases) {
-        ml::Engine::Get().Reset();
-        GameScenes::RegisterAll();
-        MyPlayerPrefs::instance = nullptr;
-        ml::Screen::SetSize(1280, 720);
-        GameScenes::CreateRunLongObjects();
+        StartFresh(1280, 720);
         GameScenes::BootToMatch(0, c.level);
         Step(5);
         auto* zoom = ml::Camera::main()->GetComponent<CameraZoom>();
@@ -338,11 +340,7 @@ TEST_F(LayoutTest, TheHawaiiPlateStaysOffCalifornia) {
         const char* tile;
     } cases[] = {{"States at War", 2, 11, "Hawaii"}, {"Four Way Frontier", 2, 0, "Hawaii"}};
     for (const Case& c : cases) {
-        ml::Engine::Get().Reset();
-        GameScenes::RegisterAll();
-        MyPlayerPrefs::instance = nullptr;
-        ml::Screen::SetSize(1280, 720);
-        GameScenes::CreateRunLongObjects();
+        StartFresh(1280, 720);
         GameScenes::BootToMatch(c.category, c.level);
         Step(3);
         ml::GameObject* g = ml::GameObject::Find(c.tile);
@@ -426,11 +424,7 @@ TEST_F(LayoutTest, TheCornerButtonsNeverCoverTheDemoMap) {
         int w, h;
     } sizes[] = {{1920, 1080}, {2520, 1080}, {800, 480}, {1080, 1920}, {390, 844}};
     for (const Size& size : sizes) {
-        ml::Engine::Get().Reset();
-        GameScenes::RegisterAll();
-        MyPlayerPrefs::instance = nullptr;
-        ml::Screen::SetSize(size.w, size.h);
-        GameScenes::CreateRunLongObjects();
+        StartFresh(size.w, size.h);
         GameScenes::Boot();
         Step(4);
         ml::Camera* cam = ml::Camera::main();
