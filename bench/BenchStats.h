@@ -29,6 +29,7 @@ public:
     void Add(double v) { values_.push_back(v); }
     std::size_t Count() const { return values_.size(); }
     bool Empty() const { return values_.empty(); }
+    const std::vector<double>& Values() const { return values_; }
 
     // The value below which `q` (0..1) of the samples lie, by nearest rank.
     double Quantile(double q) const {

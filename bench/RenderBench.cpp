@@ -3,7 +3,9 @@
 // twelve-team battle over every county in full swing. The frames run as in the game (the
 // simulation moves between them, tiles change colour, numbers change); only the render phase is
 // timed. Two references are measured in the same run:
-//  - the floor: clearing and presenting an empty frame, the least any frame costs here;
+//  - the floor: a bare SDL program's clear and present of an empty frame (in a window: one of its
+//    own, made with SDL's defaults; the game's window picks a cheaper framebuffer on software,
+//    whose own clear and present is printed as "present");
 //  - the replay: the vertices and draw calls the game sends for the same picture (recorded from
 //    a frame drawn plainly, every triangle as it is), sent again to SDL in the fewest calls (one
 //    per texture and blending), cleared and presented: the cost of drawing this picture at all.
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +68,7 @@ struct Options {
     int width = 1920, height = 1080;
     bool window = false, quick = false;
     int battleFrames = 0;  // 0: as the run's length gives
+    int bareFloor = 0;     // --bare-floor N: only the floor's frames, in a process of their own
     std::string screenshots;
     ml::SceneRenderer::Shortcuts shortcuts;  // --off NAME,NAME turns some off
 };
@@ -128,9 +132,8 @@ void Warm(int frames) {
     for (int f = 0; f < frames; ++f) ml::Engine::Get().Tick(kStep);
 }
 
-// Milliseconds per empty frame: a clear and a present.
-void EmptyFrames(int frames, bench::Samples& ms) {
-    SDL_Renderer* r = backend->Renderer();
+// Milliseconds per empty frame of `r`: a clear and a present.
+void EmptyFrames(SDL_Renderer* r, int frames, bench::Samples& ms) {
     for (int f = 0; f < frames; ++f) {
         auto t0 = bench::Clock::now();
         SDL_SetRenderDrawColor(r, 20, 23, 31, 255);
@@ -138,6 +141,38 @@ void EmptyFrames(int frames, bench::Samples& ms) {
         SDL_RenderPresent(r);
         ms.Add(bench::Seconds(bench::Clock::now() - t0) * 1e3);
     }
+}
+
+// The floor: empty frames of a bare SDL program. In a window that is this program started again
+// with --bare-floor: SDL picks a window's framebuffer once per process, and the game's choice
+// would otherwise be the floor's too. Offscreen, the game's own renderer is the bare one.
+void FloorFrames(int frames, bench::Samples& ms) {
+    if (!options.window) return EmptyFrames(backend->Renderer(), frames, ms);
+    char command[200];
+    std::snprintf(command, sizeof command, "/proc/%d/exe --window --bare-floor %d --renderer %s --size %dx%d",
+                  int(::getpid()), frames, options.renderer.c_str(), options.width, options.height);
+    FILE* child = ::popen(command, "r");
+    if (!child) return;
+    double sample = 0;
+    while (std::fscanf(child, "%lf", &sample) == 1) ms.Add(sample);
+    ::pclose(child);
+}
+
+// --bare-floor N: a bare SDL program's window, N empty frames, each one's milliseconds printed.
+int BareFloor(int frames) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* w = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                     options.height, SDL_WINDOW_SHOWN);
+    SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!r) return std::fprintf(stderr, "no window for the floor: %s\n", SDL_GetError()), 1;
+    SDL_PumpEvents();
+    bench::Samples ms;
+    EmptyFrames(r, frames, ms);
+    for (double v : ms.Values()) std::printf("%.4f\n", v);
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+    SDL_Quit();
+    return 0;
 }
 
 // One frame's draw calls gathered into the fewest: all triangles of one texture (or none) and
@@ -150,6 +185,9 @@ struct Replay {
     };
     std::vector<Call> calls;
     size_t recordedCalls = 0, vertices = 0;
+    // Pixels the recorded triangles cover, overdraw counted: opaque untextured, translucent
+    // untextured (blended), textured (blended through their texture); what fill rate pays for.
+    double opaquePixels = 0, blendedPixels = 0, texturedPixels = 0;
 };
 
 Replay Gather(const Draws& draws) {
@@ -164,6 +202,17 @@ Replay Gather(const Draws& draws) {
     };
     for (const auto& d : draws) {
         replay.vertices += d.vertices.size();
+        for (size_t t = 0; t + 3 <= d.vertices.size(); t += 3) {
+            const SDL_FPoint a = d.vertices[t].position, b = d.vertices[t + 1].position,
+                             c = d.vertices[t + 2].position;
+            const double area =
+                std::fabs(double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x)) / 2;
+            const bool translucent = d.vertices[t].color.a < 255 || d.vertices[t + 1].color.a < 255 ||
+                                     d.vertices[t + 2].color.a < 255;
+            (d.texture                  ? replay.texturedPixels
+             : d.blended && translucent ? replay.blendedPixels
+                                        : replay.opaquePixels) += area;
+        }
         if (d.texture) {
             add(d.texture, true, d.vertices.data(), d.vertices.size());
             continue;
@@ -213,6 +262,7 @@ struct Row {
     bench::Samples frames, replay;
     int landRedrawn = 0, landPatched = 0;
     size_t recordedCalls = 0, replayCalls = 0, vertices = 0;
+    double opaquePixels = 0, blendedPixels = 0, texturedPixels = 0;
 };
 
 // `blocks` times: `perBlock` game frames, one frame recorded, `perBlock` replays of it. The
@@ -246,6 +296,8 @@ Row Measure(const std::string& name, const std::string& key, bool goal, int bloc
         ReplayFrames(replay, perBlock, row.replay);
         row.recordedCalls = replay.recordedCalls;
         row.vertices = replay.vertices;
+        row.opaquePixels = replay.opaquePixels, row.blendedPixels = replay.blendedPixels;
+        row.texturedPixels = replay.texturedPixels;
         row.replayCalls = 0;
         for (const auto& c : replay.calls) row.replayCalls += c.vertices.empty() ? 0 : 1;
     }
@@ -368,6 +420,8 @@ bool ParseOptions(int argc, char** argv) {
             options.battleFrames = std::max(1, std::atoi(argv[++i]));  // more of the busy battle (profiling)
         } else if (a == "--off" && more) {
             if (!TurnOff(argv[++i], options.shortcuts)) return false;
+        } else if (a == "--bare-floor" && more) {
+            options.bareFloor = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--screenshots" && more) {
             options.screenshots = argv[++i];
         } else {
@@ -386,6 +440,9 @@ void Report(const Row& row, double floor) {
                 frame / row.replay.Median(), frame / floor);
     std::printf("  %-28s %zu draw calls, %zu vertices recorded; replayed in %zu calls\n", "",
                 row.recordedCalls, row.vertices, row.replayCalls);
+    const double screen = double(options.width) * options.height;
+    std::printf("  %-28s pixels drawn: %.2f screens opaque, %.2f blended, %.2f textured\n", "",
+                row.opaquePixels / screen, row.blendedPixels / screen, row.texturedPixels / screen);
     std::printf("  %-28s land drawn again in full in %d, in parts in %d of %zu frames\n", "", row.landRedrawn,
                 row.landPatched, row.frames.Count());
 }
@@ -405,6 +462,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderer.c_str());
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (options.bareFloor) return BareFloor(options.bareFloor);
     ConfigureGamePlatform();
     // A data folder of this run's own: two runs at once would otherwise see each other's lock.
     auto dir = std::filesystem::temp_directory_path() /
@@ -449,8 +507,9 @@ int main(int argc, char** argv) {
                 options.height, options.window ? "in a window" : "offscreen");
     const int blocks = options.quick ? 3 : 6, perBlock = 20;
     std::vector<Row> rows;
-    bench::Samples floor;
-    EmptyFrames(blocks * perBlock / 2, floor);
+    bench::Samples floor, present;
+    FloorFrames(blocks * perBlock / 2, floor);
+    EmptyFrames(backend->Renderer(), blocks * perBlock / 2, present);
 
     ml::Random::InitState(7);
     GameScenes::Boot();
@@ -512,10 +571,13 @@ int main(int argc, char** argv) {
         std::printf("no %s\n", MARCHLANDS_BENCH_DATA "/CountiesAtWarSpread.json");
         return finish(1);
     }
-    EmptyFrames(blocks * perBlock / 2, floor);
+    EmptyFrames(backend->Renderer(), blocks * perBlock / 2, present);
+    FloorFrames(blocks * perBlock / 2, floor);
+    if (floor.Empty()) return finish(3);
 
     std::printf("\n");
     floor.Print("floor: clear and present", "ms");
+    if (options.window) present.Print("present: the game's own", "ms");
     const double floorMs = floor.Median();
     for (const Row& row : rows) Report(row, floorMs);
     for (const std::string& note : notes) std::printf("  %s\n", note.c_str());

@@ -121,6 +121,40 @@ const std::array<Statement, static_cast<size_t>(Sql::Count_)> kStatements = {{
      nullptr},
     // ListRecentAfter
     {LISTING "WHERE " VISIBLE " AND filtered = 0 AND id < $1 ORDER BY id DESC LIMIT $2 OFFSET $3", nullptr},
+    // RecordTicketInsert
+    {"INSERT INTO record_tickets (ticket, state, map_key, author, created_at) VALUES ($1, 0, $2, $3, $4)",
+     nullptr},
+    // RecordTicketSet: the verdict (1 accepted, 2 refused)
+    {"UPDATE record_tickets SET state = $2, rank = $3, time_ms = $4, reason = $5 WHERE ticket = $1", nullptr},
+    // RecordTicketGet
+    {"SELECT state, rank, time_ms, reason, created_at FROM record_tickets WHERE ticket = $1", nullptr},
+    // RecordTicketsPrune
+    {"DELETE FROM record_tickets WHERE created_at < $1", nullptr},
+    // RecordKeep: an author's record on a map is their fastest
+    {"INSERT INTO records (map_key, author, author_key, time_ms, filtered, created_at) VALUES ($1, $2, $3, "
+     "$4,"
+     " $5, $6) ON CONFLICT (map_key, author_key) DO UPDATE SET author = excluded.author, time_ms ="
+     " excluded.time_ms, filtered = excluded.filtered, created_at = excluded.created_at WHERE "
+     "excluded.time_ms"
+     " < records.time_ms",
+     nullptr},
+    // RecordTop
+    {"SELECT author, time_ms FROM records WHERE map_key = $1 AND filtered = 0 ORDER BY time_ms, created_at, "
+     "id"
+     " LIMIT $2",
+     nullptr},
+    // RecordOwn
+    {"SELECT time_ms, created_at, id FROM records WHERE map_key = $1 AND author_key = $2", nullptr},
+    // RecordRank: the listed records ahead of one
+    {"SELECT COUNT(*) FROM records WHERE map_key = $1 AND filtered = 0 AND (time_ms < $2 OR (time_ms = $2 AND"
+     " (created_at < $3 OR (created_at = $3 AND id < $4))))",
+     nullptr},
+    // RecordDocumentsAfter: stored documents not yet indexed by their own map id
+    {"SELECT map_id, json_data FROM documents WHERE map_id > $1 ORDER BY map_id LIMIT $2", nullptr},
+    // RecordDocumentIndex
+    {"INSERT INTO record_documents (document_id, map_id) VALUES ($1, $2) ON CONFLICT DO NOTHING", nullptr},
+    // RecordDocumentFind
+    {"SELECT map_id FROM record_documents WHERE document_id = $1 ORDER BY map_id", nullptr},
 }};
 
 // Numbered schema steps; a database records the ones it has. {ID} is the map id column.
@@ -166,6 +200,32 @@ const std::vector<const char*> kMigrations = {
     " PRIMARY KEY (client, kind, window_start));"
     "CREATE INDEX rate_hits_window ON rate_hits (window_start);"
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+    // 2: verified records (the fastest checked win per author and map), the tickets of records
+    // being checked, and community maps found by the id inside their document
+    "CREATE TABLE records ("
+    " id {ID},"
+    " map_key TEXT NOT NULL,"
+    " author TEXT NOT NULL,"
+    " author_key TEXT NOT NULL,"
+    " time_ms BIGINT NOT NULL,"
+    " filtered INTEGER NOT NULL DEFAULT 0,"
+    " created_at BIGINT NOT NULL,"
+    " UNIQUE (map_key, author_key));"
+    "CREATE INDEX records_board ON records (map_key, filtered, time_ms, created_at, id);"
+    "CREATE TABLE record_tickets ("
+    " ticket TEXT PRIMARY KEY,"
+    " state INTEGER NOT NULL,"
+    " map_key TEXT NOT NULL,"
+    " author TEXT NOT NULL,"
+    " rank BIGINT,"
+    " time_ms BIGINT,"
+    " reason TEXT,"
+    " created_at BIGINT NOT NULL);"
+    "CREATE INDEX record_tickets_age ON record_tickets (created_at);"
+    "CREATE TABLE record_documents ("
+    " document_id TEXT NOT NULL,"
+    " map_id BIGINT NOT NULL,"
+    " PRIMARY KEY (document_id, map_id));",
 };
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {

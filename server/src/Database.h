@@ -57,6 +57,18 @@ enum class Sql {
     GetMap,
     ListPopularAfter,
     ListRecentAfter,
+    // Verified records (RecordStore)
+    RecordTicketInsert,
+    RecordTicketSet,
+    RecordTicketGet,
+    RecordTicketsPrune,
+    RecordKeep,
+    RecordTop,
+    RecordOwn,
+    RecordRank,
+    RecordDocumentsAfter,
+    RecordDocumentIndex,
+    RecordDocumentFind,
     Count_
 };
 

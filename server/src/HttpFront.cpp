@@ -46,9 +46,10 @@ constexpr const char* kTls12Ciphers =
 constexpr const char* kTls13Suites =
     "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
 
-constexpr auto kWriteTimeout = std::chrono::seconds(60);
-constexpr auto kLingerTime = std::chrono::seconds(2);
-constexpr auto kHealthTimeout = std::chrono::seconds(2);
+// In seconds of the limits' time unit, as the configurable time-outs.
+constexpr int kWriteTimeout = 60;
+constexpr int kLingerTime = 2;
+constexpr int kHealthTimeout = 2;
 constexpr auto kShutdownGrace = std::chrono::seconds(5);
 constexpr auto kShutdownDeadline = std::chrono::milliseconds(9500);
 // Room for the request line and the header fields; the parts are checked on their own after.
@@ -132,7 +133,11 @@ int WorkerCount(const Settings& settings) {
 }
 
 struct Front {
-    Front(const Settings& s, Service& svc) : settings(s), service(svc), workers(WorkerCount(s)) {
+    Front(const Settings& s, Service& svc)
+        : settings(s),
+          service(svc),
+          quickReadsInline(s.database.rfind("postgres", 0) != 0),
+          workers(WorkerCount(s)) {
         for (int i = 0; i < EventLoopCount(s.limits); ++i)
             loops.push_back(std::make_unique<net::io_context>(1));
     }
@@ -189,6 +194,9 @@ struct Front {
 
     const Settings& settings;
     Service& service;
+    // A quick read on a local (SQLite) database costs less than the trip to a worker and back;
+    // PostgreSQL's answers come over the network, so every request goes to the workers there.
+    const bool quickReadsInline;
     std::optional<WebRoot> webRoot;
     Metrics metrics;
     std::atomic<bool> stopping = false;
@@ -275,11 +283,13 @@ private:
 
     beast::tcp_stream& Tcp() { return beast::get_lowest_layer(stream_); }
 
+    std::chrono::milliseconds Seconds(int n) const { return front_.settings.limits.timeoutUnit * n; }
+
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
     void Begin() {
         if (front_.stopping) return CloseNow();
-        Tcp().expires_after(std::chrono::seconds(front_.settings.limits.readTimeoutSeconds));
+        Tcp().expires_after(Seconds(front_.settings.limits.readTimeoutSeconds));
         if constexpr (kTls) {
             state_ = State::Handshake;
             stream_.async_handshake(ssl::stream_base::server,
@@ -303,18 +313,18 @@ private:
     void WaitForNextRequest() {
         if (front_.stopping) return CloseNow();
         if (buffer_.size() > 0) {
-            Tcp().expires_after(std::chrono::seconds(front_.settings.limits.readTimeoutSeconds));
+            Tcp().expires_after(Seconds(front_.settings.limits.readTimeoutSeconds));
             return ReadHead();
         }
         state_ = State::Idle;
-        Tcp().expires_after(std::chrono::seconds(front_.settings.limits.idleTimeoutSeconds));
-        stream_.async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](beast::error_code ec,
-                                                                                         size_t n) {
-            if (ec) return self->CloseNow();
-            self->buffer_.commit(n);
-            self->Tcp().expires_after(std::chrono::seconds(self->front_.settings.limits.readTimeoutSeconds));
-            self->ReadHead();
-        });
+        Tcp().expires_after(Seconds(front_.settings.limits.idleTimeoutSeconds));
+        stream_.async_read_some(
+            buffer_.prepare(4096), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                if (ec) return self->CloseNow();
+                self->buffer_.commit(n);
+                self->Tcp().expires_after(self->Seconds(self->front_.settings.limits.readTimeoutSeconds));
+                self->ReadHead();
+            });
     }
 
     void ReadHead() {
@@ -390,7 +400,7 @@ private:
         const auto expect = request[http::field::expect];
         if (beast::iequals(expect, "100-continue")) {
             auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-            Tcp().expires_after(kWriteTimeout);
+            Tcp().expires_after(Seconds(kWriteTimeout));
             http::async_write(stream_, *go,
                               [self = this->shared_from_this(), go](beast::error_code ec, size_t) {
                                   if (ec) return self->CloseNow();
@@ -404,8 +414,8 @@ private:
     // The body gets its own deadline; when it passes, the read is cancelled and the client
     // hears 408 (the stream's own timer would close the connection without a word).
     void ReadBodyNow() {
-        const auto limit = std::chrono::seconds(front_.settings.limits.uploadTimeoutSeconds);
-        Tcp().expires_after(limit + std::chrono::seconds(5));
+        const auto limit = Seconds(front_.settings.limits.uploadTimeoutSeconds);
+        Tcp().expires_after(limit + Seconds(5));
         timedOut_ = false;
         timer_.expires_after(limit);
         timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
@@ -459,9 +469,8 @@ private:
             r.contentType = std::string(type.data(), type.size());
             r.client = client_;
             r.body = std::move(parser_->get().body());
-            return RunOnWorker([r = std::move(r), port = port_](Service& service) {
-                return port == Port::Message ? service.HandleMessage(r) : service.HandleMap(r);
-            });
+            if (front_.quickReadsInline && Service::IsQuickRead(r)) return Respond(Handle(front_.service, r));
+            return RunOnWorker([r = std::move(r), this](Service& service) { return Handle(service, r); });
         }
         if (port_ == Port::Map && front_.webRoot) {
             if (method != "GET" && method != "HEAD") return Respond({405, "method not allowed"}, "GET, HEAD");
@@ -474,17 +483,20 @@ private:
         Respond({404, "not found"});
     }
 
+    Reply Handle(Service& service, const Request& r) const {
+        try {
+            return port_ == Port::Message ? service.HandleMessage(r) : service.HandleMap(r);
+        } catch (const std::exception& e) {
+            Failures().Report("fault", std::string("request failed: ") + e.what());
+            return {500, "server error"};
+        }
+    }
+
     template <typename Work>
     void RunOnWorker(Work&& work) {
         net::post(front_.workers,
                   [self = this->shared_from_this(), work = std::forward<Work>(work)]() mutable {
-                      Reply reply;
-                      try {
-                          reply = work(self->front_.service);
-                      } catch (const std::exception& e) {
-                          Failures().Report("fault", std::string("request failed: ") + e.what());
-                          reply = {500, "server error"};
-                      }
+                      Reply reply = work(self->front_.service);
                       net::post(self->stream_.get_executor(), [self, reply = std::move(reply)]() mutable {
                           if (self->state_ == State::Closed) return;
                           self->Respond(std::move(reply));
@@ -495,7 +507,7 @@ private:
     // The database gets a short time to answer; the first of its answer and the deadline wins.
     void Health() {
         auto answered = std::make_shared<std::atomic<bool>>(false);
-        timer_.expires_after(kHealthTimeout);
+        timer_.expires_after(Seconds(kHealthTimeout));
         timer_.async_wait([self = this->shared_from_this(), answered](beast::error_code ec) {
             if (ec || answered->exchange(true) || self->state_ == State::Closed) return;
             self->Respond({503, "database not answering"});
@@ -557,7 +569,7 @@ private:
     void Send(std::shared_ptr<Response> response, bool close, int status) {
         Log(status);
         state_ = State::Writing;
-        Tcp().expires_after(kWriteTimeout);
+        Tcp().expires_after(Seconds(kWriteTimeout));
         http::async_write(stream_, *response,
                           [self = this->shared_from_this(), response, close](beast::error_code ec, size_t) {
                               if (ec || self->state_ == State::Closed) return self->CloseNow();
@@ -574,7 +586,7 @@ private:
         beast::error_code ec;
         Tcp().socket().shutdown(tcp::socket::shutdown_send, ec);
         if (ec) return CloseNow();
-        Tcp().expires_after(kLingerTime);
+        Tcp().expires_after(Seconds(kLingerTime));
         Drain();
     }
 

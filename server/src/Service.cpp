@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Log.h"
+#include "Records.h"
 
 namespace mapserver {
 
@@ -37,13 +38,32 @@ Service::Service(Store& store, const TemplateList& templates, const Limits& limi
     : store_(store), templates_(templates), limits_(limits), reads_(limits.requestsPerMinute) {}
 
 const char* Service::MethodFor(bool messageService, std::string_view path) {
-    if (messageService) return path == "/messages_get" ? "GET" : nullptr;
+    if (path == "/messages_get") return "GET";  // the map port serves the news too
+    if (messageService) return nullptr;
+    if (const char* records = Records::MethodFor(path)) return records;
     if (path == "/upload_map") return "POST";
     for (const char* p : {"/popular", "/most_recent", "/author", "/author_uncensored", "/map_name",
                           "/map_name_uncensored", "/get_map_new", "/add_metrics_new"}) {
         if (path == p) return "GET";
     }
     return nullptr;
+}
+
+bool Service::IsQuickRead(const Request& request) {
+    const std::string& path = request.path;
+    if (request.method != "GET") return false;
+    const bool list = path == "/popular" || path == "/most_recent" || path == "/author";
+    if (!list && path != "/messages_get" && path != "/get_map_new") return false;
+    const auto params = ParseForm(request.query);
+    if (!params) return true;  // answered with a 400 at once
+    if (path == "/get_map_new") {
+        const std::string* downloaded = Find(*params, "downloaded");
+        return downloaded && *downloaded == "1";  // a first download counts a view: a write
+    }
+    if (!list) return true;
+    if (path == "/author" && Find(*params, "author")) return false;  // a search
+    const auto offset = Number(*params, "item_index", kMaxItemIndex);
+    return !offset || *offset < kQuickListDepth;
 }
 
 bool Service::OverLimit(const std::string& client, const char* kind, int limit, int64_t window) {
@@ -84,9 +104,14 @@ Reply Service::HandleMessage(const Request& request) {
 
 Reply Service::MapRoute(const Request& request) {
     const std::string& path = request.path;
+    // The browser build asks for the news on the origin it was loaded from.
+    if (path == "/messages_get") return MessageRoute(request);
     const char* method = MethodFor(false, path);
     if (!method) return {404, "not found"};
     if (request.method != method) return {405, "method not allowed"};
+    if (Records::MethodFor(path))
+        return records ? records->Handle(request)
+                       : Reply{503, "verified records are not kept on this server"};
     const bool isUpload = path == "/upload_map";
     const bool isMetrics = path == "/add_metrics_new";
     const bool isDownload = path == "/get_map_new";

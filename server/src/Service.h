@@ -13,6 +13,8 @@
 
 namespace mapserver {
 
+class Records;
+
 // One request as the services see it, apart from the HTTP library.
 struct Request {
     std::string method;
@@ -46,8 +48,16 @@ public:
 
     // The method a path of a service takes, or nullptr when the service has no such path.
     static const char* MethodFor(bool messageService, std::string_view path);
+    // True for a read that costs a few index steps and writes nothing: the first pages of the
+    // plain lists, the news and a repeated download. On a local database the event loop answers
+    // these itself instead of handing them to a worker and back; searches, deep pages and
+    // writes, whose time depends on the data or on locks, always go to the workers.
+    static bool IsQuickRead(const Request& request);
 
     int64_t DatabaseErrors() const { return databaseErrors_; }
+
+    // The verified records' routes (Records.h); answered 503 without.
+    Records* records = nullptr;
 
     // Seconds since the epoch; replaceable so that tests can move time.
     std::function<int64_t()> clock = [] { return static_cast<int64_t>(std::time(nullptr)); };

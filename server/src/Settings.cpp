@@ -105,6 +105,19 @@ const std::vector<Flag>& Flags() {
          Port(&Settings::adminPort)},
         {"web-root", "DIR", "folder of the browser build, served on the map port (default none)",
          Text(&Settings::webRoot)},
+        {"game-resources", "DIR",
+         "the game's Resources folder, for verified records (default: the installed game's)",
+         Text(&Settings::gameResources)},
+        {"replay-checker", "FILE", "the replay checker (default: marchlands-replay-check beside the server)",
+         Text(&Settings::replayChecker)},
+        {"records-per-hour", "N", "records sent per client address and hour (default 20)",
+         Number(&Limits::recordsPerHour, 1, 1000000000)},
+        {"record-checkers", "N", "records checked at once (default 2)",
+         Number(&Limits::recordCheckers, 1, 256)},
+        {"record-check-seconds", "SECONDS", "CPU time one record's check may take (default 120)",
+         Number(&Limits::recordCheckSeconds, 1, 3600)},
+        {"record-check-memory", "MB", "memory one record's check may take (default 2048)",
+         Number(&Limits::recordCheckMemoryMb, 64, 1 << 20)},
     };
     return flags;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct Limits {
     int connectionsPerAddress = 256;   // open connections per client address (trusted proxies exempt)
     int threads = 0;                   // database workers; 0: 16 for PostgreSQL, 2 a core for SQLite
     int ioThreads = 0;                 // event-loop threads; 0: one per core, at most 4
+    // The length of the time-outs' second; tests shorten it to see deadlines pass in milliseconds.
+    std::chrono::milliseconds timeoutUnit = std::chrono::seconds(1);
+    // Verified records (docs/Records.md): replays checked per client address and hour, checks
+    // run at once, and each check's CPU seconds and memory.
+    int recordsPerHour = 20;
+    int recordCheckers = 2;
+    int recordCheckSeconds = 120;
+    int recordCheckMemoryMb = 2048;
 };
 
 // Request heads larger than these are answered at once (414, 431) and the connection closed.
@@ -32,6 +41,7 @@ constexpr size_t kMaxAuthorLength = 50;         // code points
 constexpr size_t kMaxDescriptionLength = 1000;  // code points
 constexpr long long kMaxPageCount = 50;         // `count` above this is cut to it
 constexpr long long kMaxItemIndex = 1000000;    // `item_index` above this is a bad request
+constexpr long long kQuickListDepth = 1000;     // list pages before this are cheap index walks
 constexpr size_t kMaxLanguageLength = 32;
 constexpr const char* kTeamAuthor = "Marchlands Team";
 
@@ -49,6 +59,10 @@ struct Settings {
     std::string adminBind = "127.0.0.1";  // /metrics; loopback unless the operator says otherwise
     int adminPort = 9752;
     std::string webRoot;  // the browser build's folder, served on the map port; empty for none
+    // Verified records: the game's Resources folder (built-in maps and map layouts) and the
+    // replay checker; defaults beside the server as installed, records are off without them.
+    std::string gameResources;
+    std::string replayChecker;
     Limits limits;
 };
 

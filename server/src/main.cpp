@@ -11,6 +11,7 @@
 #include "Admin.h"
 #include "HttpFront.h"
 #include "MapDocument.h"
+#include "Records.h"
 #include "Service.h"
 #include "Settings.h"
 #include "Store.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
             }
         }
         Service service(store, templates, settings.limits);
+        RecordStore recordStore(ConnectionFactory(settings.database), store.Filter());
+        Records records(store, recordStore, settings);
+        service.records = &records;
         return Serve(settings, service, store, stopSignals);
     } catch (const std::exception& e) {
         std::cerr << "marchlands-server: " << e.what() << "\n";

@@ -1,6 +1,7 @@
 #include "community/DownloadMapPopup.h"
 
 #include "community/MapServer.h"
+#include "community/RecordsPopup.h"
 #include "maps/MapData.h"
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
@@ -35,6 +36,10 @@ void DownloadMapPopup::DownloadMap() {
         return;
     }
     StartCoroutine(RequestCall());
+}
+
+void DownloadMapPopup::ShowRecords() {
+    RecordsPopup::Open(MapServer::CommunityRecordKey(mapId), mapName);
 }
 
 ml::Routine DownloadMapPopup::RequestCall() {

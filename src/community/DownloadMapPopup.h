@@ -23,6 +23,7 @@ public:
     ml::Handle<ml::Label> downloadText;
     ml::Handle<ml::Label> descriptionText;
     ml::Handle<ml::Button> downloadButton;  // its first child holds its label
+    ml::Handle<ml::Button> recordsButton;
 
     bool readyToPlay = false;
 
@@ -31,6 +32,8 @@ public:
 
     // Bound to the download button: downloads, or once stored starts the match.
     void DownloadMap();
+    // Bound to the records button: the map's records on the server.
+    void ShowRecords();
     // Stores a download reply body; false (and "Download Error") when it is not a usable map.
     bool StoreDownload(const std::string& body);
 

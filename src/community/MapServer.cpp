@@ -1,11 +1,16 @@
 #include "community/MapServer.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Http.h"
 #include "platform/Log.h"
+#include "playerdata/MyPlayerPrefs.h"
+#include "playerdata/PrefKeys.h"
 #include "playerdata/Tools.h"
 
 using Json = nlohmann::json;
@@ -141,10 +146,7 @@ std::vector<std::pair<std::string, std::string>> UploadForm(const std::string& a
                                                             const std::string& mapName,
                                                             const std::string& description,
                                                             const std::string& documentText) {
-    std::string a = author;
-    Tools::ReplaceAll(a, "\\", "/");
-    Tools::ReplaceAll(a, "\"", "'");
-    a = Trim(a);
+    std::string a = CleanAuthor(author);
     if (a.empty()) a = "-";
     std::string d = description.empty() ? Tools::TranslateText("none") : description;
     return {{"author", a}, {"map_name", Trim(mapName)}, {"description", d}, {"json_data", documentText}};
@@ -171,6 +173,24 @@ bool HasControlCharacter(const std::string& text) {
 }
 
 }  // namespace
+
+std::string CleanAuthor(const std::string& author) {
+    std::string a = author;
+    Tools::ReplaceAll(a, "\\", "/");
+    Tools::ReplaceAll(a, "\"", "'");
+    return Trim(a);
+}
+
+std::string AuthorProblem(const std::string& author) {
+    const std::string a = Trim(author);
+    if (a.empty()) return Tools::TranslateText("Enter an author name.");
+    if (CodePoints(a) > kMaxAuthorLength)
+        return Tools::Format(Tools::TranslateText("The author name is too long (at most {0} characters)."),
+                             {std::to_string(kMaxAuthorLength)});
+    if (HasControlCharacter(a))
+        return Tools::TranslateText("Names and descriptions cannot hold line breaks or tabs.");
+    return {};
+}
 
 std::string UploadProblem(const std::string& author, const std::string& mapName,
                           const std::string& description) {
@@ -203,6 +223,194 @@ std::string ReadableReason(const std::string& body) {
         HasControlCharacter(reason))
         return {};
     return Tools::ConvertToUtf8(reason);
+}
+
+// ---------------------------------------------------------------- verified records
+
+std::string BuiltInRecordKey(int category, int level) {
+    return "b" + std::to_string(category) + "." + std::to_string(level);
+}
+
+std::string CommunityRecordKey(int32_t serverMapId) {
+    return "c" + std::to_string(serverMapId);
+}
+
+std::string RecordKeyOf(const Replay& replay) {
+    if (!replay.playerMap) {
+        if (replay.category < 0 || replay.level < 0) return {};
+        return BuiltInRecordKey(replay.category, replay.level);
+    }
+    if (replay.mapId.empty() || MyPlayerPrefs::GetInt(PrefKeys::IsOnlineMap(replay.mapId)) == 0) return {};
+    const int32_t serverId = MyPlayerPrefs::GetInt(PrefKeys::MapIdOfMap(replay.mapId));
+    return serverId > 0 ? CommunityRecordKey(serverId) : std::string();
+}
+
+std::string RecordsSubmitUrl(const std::string& author) {
+    return Address("records_submit?author=" + Value(author));
+}
+
+std::string RecordsStatusUrl(const std::string& ticket) {
+    return Address("records_status?ticket=" + Value(ticket));
+}
+
+std::string RecordsGetUrl(const std::string& mapKey, const std::string& author) {
+    return Address("records_get?map=" + Value(mapKey) + "&author=" + Value(author));
+}
+
+namespace {
+
+constexpr size_t kMaxTicketLength = 64;
+constexpr double kLongestRecord = 1e7;  // game seconds; far beyond any replay
+
+bool IsTicket(const std::string& t) {
+    if (t.empty() || t.size() > kMaxTicketLength) return false;
+    for (char c : t)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool ReadRank(const Json& o, int32_t& rank) {
+    int32_t r = 0;  // a missing rank stays 0: not a place
+    if (!ReadInt(o, "rank", r) || r < 1) return false;
+    rank = r;
+    return true;
+}
+
+bool ReadTime(const Json& o, double& time) {
+    auto it = o.find("time");
+    if (it == o.end() || !it->is_number()) return false;
+    const double t = it->get<double>();
+    if (!std::isfinite(t) || t < 0 || t > kLongestRecord) return false;
+    time = t;
+    return true;
+}
+
+// A name from the server as it may be shown: valid UTF-8, no control characters, no longer
+// than an author name may be.
+std::string ShownName(const std::string& text) {
+    std::string clean = Tools::ConvertToUtf8(text);
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    std::string out;
+    size_t points = 0;
+    for (size_t i = 0; i < clean.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(clean[i]) & 0xC0) != 0x80;
+        if (starts && ++points > kMaxAuthorLength) break;
+        out += clean[i];
+    }
+    return Trim(out);
+}
+
+std::optional<RecordEntry> ReadRecordEntry(const Json& o, bool withAuthor) {
+    if (!o.is_object()) return std::nullopt;
+    RecordEntry e;
+    if (!ReadRank(o, e.rank) || !ReadTime(o, e.time)) return std::nullopt;
+    if (withAuthor) {
+        auto a = o.find("author");
+        if (a == o.end() || !a->is_string()) return std::nullopt;
+        e.author = ShownName(a->get<std::string>());
+    }
+    return e;
+}
+
+Json ParseSmall(const std::string& body) {
+    if (body.size() > kMaxRecordsReplyBytes) return Json(Json::value_t::discarded);
+    return Json::parse(body, nullptr, false);
+}
+
+RecordStatus Failed(const std::string& why) {
+    RecordStatus s;
+    s.state = RecordStatus::State::Failed;
+    s.reason = Tools::TranslateText(why);
+    return s;
+}
+
+}  // namespace
+
+std::optional<RecordStatus> ReadStatusReply(const std::string& body) {
+    const Json doc = ParseSmall(body);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    auto state = doc.find("state");
+    if (state == doc.end() || !state->is_string()) return std::nullopt;
+    RecordStatus s;
+    const std::string name = state->get<std::string>();
+    if (name == "checking") {
+        s.state = RecordStatus::State::Checking;
+    } else if (name == "accepted") {
+        s.state = RecordStatus::State::Accepted;
+        if (!ReadRank(doc, s.rank) || !ReadTime(doc, s.time)) return std::nullopt;
+    } else if (name == "refused") {
+        s.state = RecordStatus::State::Refused;
+        auto reason = doc.find("reason");
+        if (reason != doc.end() && reason->is_string()) s.reason = ReadableReason(reason->get<std::string>());
+    } else {
+        return std::nullopt;
+    }
+    return s;
+}
+
+RecordStatus ReadSubmitReply(const ml::HttpReply& reply) {
+    if (reply.status == 0) return Failed("Cannot reach the map server.");
+    if (reply.status == 413) return Failed("The replay is too big for the map server.");
+    if (reply.status == 429) return Failed("The map server is busy. Try again in a minute.");
+    if (reply.status == 503) {
+        // Busy with other checks, or a server that keeps no records: it says which.
+        const std::string why = ReadableReason(reply.body);
+        if (why.empty()) return Failed("The map server is busy. Try again in a minute.");
+        RecordStatus s = Failed("");
+        s.reason = Tools::Format(Tools::TranslateText("The map server answered with an error: {0}"), {why});
+        return s;
+    }
+    if (!reply.ok) return Failed("The map server answered with an error.");
+    if (reply.status == 400) {
+        RecordStatus s;
+        s.state = RecordStatus::State::Refused;
+        s.reason = ReadableReason(reply.body);
+        return s;
+    }
+    if (reply.status != 200 && reply.status != 202) return Failed("The map server answered with an error.");
+    std::optional<RecordStatus> s = ReadStatusReply(reply.body);
+    if (!s) return Failed("The map server answered with an error.");
+    if (s->state == RecordStatus::State::Checking) {
+        const Json doc = ParseSmall(reply.body);
+        auto ticket = doc.find("ticket");
+        if (ticket == doc.end() || !ticket->is_string() || !IsTicket(ticket->get<std::string>()))
+            return Failed("The map server answered with an error.");
+        s->ticket = ticket->get<std::string>();
+    }
+    return *s;
+}
+
+std::optional<MapRecords> ReadRecordsReply(const std::string& body) {
+    const Json doc = ParseSmall(body);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    auto list = doc.find("records");
+    if (list == doc.end() || !list->is_array()) return std::nullopt;
+    MapRecords out;
+    for (const Json& r : *list) {
+        if (out.top.size() == kTopRecords) break;
+        std::optional<RecordEntry> e = ReadRecordEntry(r, true);
+        if (!e) return std::nullopt;
+        out.top.push_back(std::move(*e));
+    }
+    auto own = doc.find("own");
+    if (own != doc.end() && !own->is_null()) {
+        out.own = ReadRecordEntry(*own, false);
+        if (!out.own) return std::nullopt;
+    }
+    return out;
+}
+
+std::string RecordTime(double seconds) {
+    const long tenths = std::isfinite(seconds) && seconds > 0 ? std::lround(seconds * 10) : 0;
+    const long total = tenths / 10;
+    char text[40];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld.%ld", total / 3600, total / 60 % 60, total % 60,
+                      tenths % 10);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld.%ld", total / 60, total % 60, tenths % 10);
+    return text;
 }
 
 std::string MetricsUrl(int mode, int32_t mapId) {

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "maps/Replay.h"
+#include "platform/Http.h"
+
 // One community map of a list reply, as the server sends it.
 struct OnlineMapInformation2 {
     std::string map_name;
@@ -26,6 +29,33 @@ struct OnlineMapInformation {
 enum class DataType : int { popular = 0, most_recent = 1, author = 2 };
 
 enum class UploadResult { Duplicate, Success, Error };
+
+// One line of a map's records: its place, who set it and the winning game time.
+struct RecordEntry {
+    int32_t rank = 0;
+    std::string author;
+    double time = 0;  // game seconds
+};
+
+// A map's records as the server lists them: the best times, best first, and the asking author's
+// own place when they have one.
+struct MapRecords {
+    std::vector<RecordEntry> top;
+    std::optional<RecordEntry> own;
+};
+
+// Where a sent record stands on the server.
+struct RecordStatus {
+    // Failed: the record did not reach a verdict (no reply, an error, an unreadable answer).
+    enum class State { Checking, Accepted, Refused, Failed };
+    State state = State::Checking;
+    std::string ticket;  // what the status requests ask about
+    int32_t rank = 0;    // accepted: its place among the map's records
+    double time = 0;     // accepted: its game seconds
+    // Refused: the server's reason as it sent it (a short plain text); Failed: what went wrong,
+    // translated for the player.
+    std::string reason;
+};
 
 namespace Tools {
 
@@ -57,6 +87,11 @@ inline constexpr size_t kMaxDescriptionLength = 1000;
 size_t CodePoints(const std::string& text);
 // The text without leading and trailing spaces.
 std::string Trim(const std::string& text);
+// An author name as it is sent: backslashes to "/", quote marks to apostrophes, spaces trimmed.
+std::string CleanAuthor(const std::string& author);
+// Why the server would refuse this author name (as CleanAuthor makes it), translated for the
+// player; empty when it may be sent.
+std::string AuthorProblem(const std::string& author);
 // Why the server would refuse these texts (as UploadForm sends them), translated for the
 // player; empty when they may be sent.
 std::string UploadProblem(const std::string& author, const std::string& mapName,
@@ -81,6 +116,36 @@ std::vector<std::pair<std::string, std::string>> UploadForm(const std::string& a
 std::string MetricsUrl(int mode, int32_t mapId);
 // "Chinese" for a Chinese interface, else "English".
 std::string NewsUrl(const std::string& languagePreference);
+
+// --- verified records ---
+
+// The largest replay the server takes, and the most records a map lists.
+inline constexpr size_t kMaxRecordBytes = 1 << 20;
+inline constexpr size_t kTopRecords = 10;
+// Records replies are small; a longer one is not read.
+inline constexpr size_t kMaxRecordsReplyBytes = 64 * 1024;
+
+// A map's key on the server: "b<category>.<level>" for a built-in map, "c<server map id>" for a
+// community map.
+std::string BuiltInRecordKey(int category, int level);
+std::string CommunityRecordKey(int32_t serverMapId);
+// The key of the map a replay was played on; empty for a player map the server does not have
+// (one not downloaded from it).
+std::string RecordKeyOf(const Replay& replay);
+
+std::string RecordsSubmitUrl(const std::string& author);
+std::string RecordsStatusUrl(const std::string& ticket);
+std::string RecordsGetUrl(const std::string& mapKey, const std::string& author);
+
+// The answer to a sent record: its ticket while it is checked (or already its verdict), the
+// server's reason for a refusal, or Failed with what went wrong.
+RecordStatus ReadSubmitReply(const ml::HttpReply& reply);
+// A status reply of 200; nothing when it cannot be read.
+std::optional<RecordStatus> ReadStatusReply(const std::string& body);
+// A records reply; nothing when it cannot be read (it is then not shown).
+std::optional<MapRecords> ReadRecordsReply(const std::string& body);
+// A record's game time as the lists show it: "1:04.3".
+std::string RecordTime(double seconds);
 
 // A list or search reply. False (and `page` unchanged) for an empty body or one that cannot be
 // read.

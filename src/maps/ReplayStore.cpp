@@ -67,6 +67,15 @@ std::optional<float> BestTime(uint64_t mapHash) {
     return best;
 }
 
+std::optional<std::string> BestFile(uint64_t mapHash) {
+    const std::string path = Folder() + "/" + kBestPrefix + HashName(mapHash) + kExtension;
+    auto bytes = ml::Files::ReadAll(path, Replay::kMaxBytes + 64);
+    if (!bytes) return std::nullopt;
+    auto r = Replay::Decode(*bytes);
+    if (!r || r->result != Replay::Result::Won || r->mapHash != mapHash) return std::nullopt;
+    return bytes;
+}
+
 bool Keep(const Replay& replay) {
     if (!Writable()) return false;
     std::error_code ec;

@@ -30,6 +30,9 @@ bool Keep(const Replay& replay);
 std::vector<Entry> List();
 // The fastest kept win on the map of this document hash, in game seconds.
 std::optional<float> BestTime(uint64_t mapHash);
+// The bytes of the kept fastest win on the map of this document hash, as they are in its file;
+// nothing when there is none or it cannot be read.
+std::optional<std::string> BestFile(uint64_t mapHash);
 // Game seconds as a player reads a match's length: "4:07", hours first past the hour.
 std::string Clock(double seconds);
 

@@ -18,6 +18,9 @@ struct MatchExits {
     std::function<void(const std::string& reason)> showLossReason;
     // Shows on that popup, after a win, that it was the player's fastest on this map.
     std::function<void()> showNewBest;
+    // Offers on that popup, after a win, to send the kept fastest win on the map (by its
+    // document hash) to the map server as a record.
+    std::function<void(uint64_t mapHash)> offerRecord;
     // Sends one rating of a community map to the map server (mode 1 like, 2 dislike, 3 report);
     // the reply is not read.
     std::function<void(int mode, int32_t serverMapId)> sendMetrics;

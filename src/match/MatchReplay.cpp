@@ -39,6 +39,7 @@ struct Playback {
     double duration = 0;               // game seconds of the whole replay
     std::optional<size_t> seekTarget;  // a jump under way: the step it ends at
     std::vector<MatchReplay::ShownSend> sends;
+    MatchReplay::Outcome outcome;
 };
 
 // Wall seconds a frame may spend jumping ahead; the rest of the jump waits for the next frame.
@@ -86,6 +87,7 @@ void StartPlayback() {
     for (float d : p.replay.deltas) p.duration += d;
     p.seekTarget.reset();
     p.sends.clear();
+    p.outcome = {};
     p.perksLeft = p.replay.perks;
     Shop2::replayLevels = p.replay.skills;
 }
@@ -219,6 +221,13 @@ void MatchReplay::SeekToStep(size_t step) {
 
 bool MatchReplay::Seeking() {
     return P() && P()->seekTarget.has_value();
+}
+
+MatchReplay::Outcome MatchReplay::Played() {
+    if (!P()) return {};
+    Outcome o = P()->outcome;
+    o.diverged = !P()->stopped.empty();
+    return o;
 }
 
 std::vector<MatchReplay::ShownSend> MatchReplay::TakeSends() {
@@ -391,9 +400,11 @@ void MatchReplay::OnPause(bool paused) {
 void MatchReplay::End(Node& node, Replay::Result result, Team winner) {
     if (Watching()) {
         // The scene going for any other reason than a replay's own start ends the watching.
-        if (result != Replay::Result::Left)
-            P()->ended = true;
-        else if (!P()->loading)
+        if (result != Replay::Result::Left) {
+            Playback& p = *P();
+            p.ended = true;
+            if (!p.outcome.ended) p.outcome = {true, result, winner, p.cursor, p.clock, false};
+        } else if (!P()->loading)
             Stop();
         return;
     }

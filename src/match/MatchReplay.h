@@ -57,6 +57,17 @@ public:
         ml::Handle<Tile> from, to;
     };
     static std::vector<ShownSend> TakeSends();
+    // How the replay being watched has played so far: whether its match ended, how, at which
+    // step and game time, and whether it was stopped for going differently from the recording.
+    struct Outcome {
+        bool ended = false;
+        Replay::Result result = Replay::Result::Left;
+        Team winner = Team::Neutral;
+        size_t step = 0;     // steps played when the match ended
+        double seconds = 0;  // game seconds played when the match ended
+        bool diverged = false;
+    };
+    static Outcome Played();
 
     // --- the match's side ---
     // When the match scene is built (before its first frame): a replay's clock takes over.
@@ -76,6 +87,8 @@ public:
     bool Recording() const { return recording_; }
     // Kept as the map's fastest win when it ended.
     bool NewBest() const { return newBest_; }
+    // The document hash of the map being recorded.
+    uint64_t MapHash() const { return replay_.mapHash; }
 
     // A hash of what the simulation holds: every tile's team and people, every unit's place and
     // people. The same steps from the same start give the same hash.

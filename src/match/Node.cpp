@@ -531,6 +531,7 @@ void Node::CheckGameOver(bool init) {
         if (replay.NewBest() && exits.showNewBest) exits.showNewBest();
         MyPlayerPrefs::SaveData();
     }
+    if (replay.Recording() && exits.offerRecord) exits.offerRecord(replay.MapHash());
     ml::Log::Info("You won");
 }
 

@@ -25,6 +25,17 @@ bool Overlaps(const Rect& a, const Rect& b) {
     return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
 }
 
+// A box this far off the screen, or this big, shows no number anyone could read; a damaged
+// layout can put a tile a quintillion pixels away. Such boxes are not placed, which also keeps
+// the grid's cells few and their numbers in range.
+constexpr float kFarPixels = 1 << 20;
+constexpr float kLargestBoxPixels = 1 << 13;
+
+bool Placeable(const Rect& r) {
+    return std::fabs(r.x) <= kFarPixels && std::fabs(r.y) <= kFarPixels &&
+           std::fabs(r.width) <= kLargestBoxPixels && std::fabs(r.height) <= kLargestBoxPixels;
+}
+
 // Placed boxes by screen cell, so each new box is tested against its neighbours only.
 class Grid {
 public:
@@ -61,10 +72,12 @@ std::vector<bool> PopulationBoxes::Place(const std::vector<Rect>& boxes, const s
                                          const std::vector<bool>& always, float minimumHeight, float slack) {
     std::vector<bool> shown(boxes.size(), false);
     float cell = 1;
-    for (const Rect& b : boxes) cell = std::max(cell, std::max(b.width, b.height));
+    for (const Rect& b : boxes)
+        if (Placeable(b)) cell = std::max(cell, std::max(b.width, b.height));
     Grid grid(std::min(cell, 512.f));
     for (size_t i = 0; i < boxes.size(); ++i) {
         const Rect& b = boxes[i];
+        if (!Placeable(b)) continue;
         bool must = i < always.size() && always[i];
         if (!must) {
             const Rect& t = tiles[i];
@@ -76,6 +89,21 @@ std::vector<bool> PopulationBoxes::Place(const std::vector<Rect>& boxes, const s
         grid.Add(b);
     }
     return shown;
+}
+
+// A team's mark (colour-blind palette) stands beside a drawn plate. Without its plate it sits on
+// the plate's place, grown to a size that can be told apart, where the tile has room for it.
+void PopulationBoxes::PlaceMark(Tile& tile, const ml::Rect& box, const ml::Rect& bounds, bool plateShown) {
+    if (plateShown) {
+        tile.PlaceMark(Tile::kMarkBesidePlate, 1, true);
+        return;
+    }
+    // The plate is 60 units high on screen as `box`; the mark is 2 * kMarkRadius across.
+    const float natural = box.height * 2 * Tile::kMarkRadius / 60;
+    const float room = std::min(bounds.width, bounds.height) * 0.5f;
+    const float size = std::min(std::max(natural, minimumMarkSize), room);
+    const bool fits = natural > 0 && size >= minimumMarkSize;
+    tile.PlaceMark({0, 0}, fits ? size / natural : 1, fits);
 }
 
 bool PopulationBoxes::Shown(const Tile* tile) const {
@@ -169,6 +197,7 @@ void PopulationBoxes::Update() {
     shown_.clear();
     for (size_t i = 0; i < entries.size(); ++i) {
         entries[i].canvas->enabled = shown[i] && Overlaps(entries[i].box, screen);
+        if (TeamMarksShown()) PlaceMark(*entries[i].tile, entries[i].box, entries[i].bounds, shown[i]);
         shown_[entries[i].tile] = shown[i];
     }
 }

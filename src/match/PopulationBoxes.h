@@ -25,6 +25,9 @@ public:
     // Boxes grow with the zoom up to this share of the screen's height, then keep their size,
     // so that zooming in makes room for the numbers of smaller tiles.
     float largestBoxShare = 0.075f;
+    // A team's mark shown without its plate is at least this many pixels across; where its tile
+    // has no room for that, it is not shown.
+    float minimumMarkSize = 16;
 
     void Update() override;
     std::string TypeName() const override { return "PopulationBoxes"; }
@@ -34,10 +37,12 @@ public:
 
     // The placement rule on screen rectangles, in order of priority: `always[i]` places box i
     // whatever it overlaps; the others need to fit `tiles[i]` and miss every box placed before.
+    // A box over a million pixels off the screen or over 8192 pixels a side is never placed.
     static std::vector<bool> Place(const std::vector<ml::Rect>& boxes, const std::vector<ml::Rect>& tiles,
                                    const std::vector<bool>& always, float minimumHeight, float slack);
 
 private:
+    void PlaceMark(Tile& tile, const ml::Rect& box, const ml::Rect& bounds, bool plateShown);
     std::unordered_map<const Tile*, bool> shown_;
     std::unordered_map<const Tile*, ml::Vector3> authoredScale_;  // each display's scale as made
     uint64_t signature_ = 0;  // of the view and the tiles' flags and places at the last placement

@@ -24,6 +24,8 @@ public:
     ml::Handle<ml::GameObject> downloadMapUI;          // community browser entry chosen
     ml::Handle<ml::GameObject> uploadMapUI;            // map editor screen's upload button
     ml::Handle<ml::GameObject> gameOverPopup;
+    ml::Handle<ml::GameObject> recordPopup;   // the win popup's record button
+    ml::Handle<ml::GameObject> recordsPopup;  // a map's records, from level select and the browser
     ml::Handle<ml::GameObject> showAdPopup;
     ml::Handle<ml::GameObject> showRewardPopup;
     ml::Handle<ml::GameObject> messagesPopup;

@@ -2,9 +2,12 @@
 
 #include "maps/MapManager.h"
 #include "menus/AdGate.h"
+#include "platform/Canvas.h"
 #include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/System.h"
+#include "platform/ui/Button.h"
 
 void Popup::ToScene(int index) {
     ml::LoadScene(index);
@@ -21,6 +24,24 @@ void Popup::Dismiss() {
 void GameOverPopup::GoNextLevel() {
     if (isNextLevel) ++MapManager::mapIndex;
     Tools::AttemptShowInterstitial(1);
+}
+
+void GameOverPopup::ShowRecordButton(std::function<void()> onPress) {
+    ml::Button* b = recordButton.Get();
+    if (!b || b->gameObject()->activeSelf()) return;
+    ml::Transform* panel = b->transform()->GetParent();
+    auto* panelRect = panel ? panel->GetGameObject()->GetComponent<ml::RectTransform>() : nullptr;
+    if (!panelRect) return;
+    panelRect->sizeDelta.y += kRecordRowHeight;
+    // Rows placed from the middle or the top keep their size and their distance from the top.
+    for (int i = 0; i < panel->GetChildCount(); ++i) {
+        auto* rt = panel->GetChild(i)->GetGameObject()->GetComponent<ml::RectTransform>();
+        if (!rt || rt->anchorMin.y < 0.5f) continue;
+        rt->anchoredPosition.y += kRecordRowHeight * (1 - rt->anchorMin.y);
+        rt->sizeDelta.y -= kRecordRowHeight * (rt->anchorMax.y - rt->anchorMin.y);
+    }
+    b->onClick.AddListener(std::move(onPress));
+    b->gameObject()->SetActive(true);
 }
 
 void MessagePopup::SetMessage(const std::string& message) {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Graphic.h"
+
+namespace ml {
+class Button;
+}
 
 // Base of every popup: created from a template under the scene object named "Canvas"; `texts`
 // are the labels its creator fills in (0: the title or main value, 1: the main button's caption).
@@ -43,7 +48,15 @@ private:
 // same map again.
 class GameOverPopup : public ml::ComponentT<GameOverPopup, Popup> {
 public:
+    static constexpr float kRecordRowHeight = 120;
+
     bool isNextLevel = false;
+    // --- set by the template ---
+    ml::Handle<ml::Button> recordButton;  // hidden until a record may be sent
+
     void GoNextLevel();
+    // Shows the record button above the bottom row: the panel grows by a row and what is over
+    // the buttons keeps its place from the top. Once; `onPress` runs for every press.
+    void ShowRecordButton(std::function<void()> onPress);
     std::string TypeName() const override { return "GameOverPopup"; }
 };

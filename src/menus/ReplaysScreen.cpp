@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "match/MatchReplay.h"
+#include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/Graphic.h"
 #include "platform/ui/Button.h"
@@ -66,11 +67,30 @@ void ReplaysScreen::ShowPage() {
             l->text = Tools::TranslateText(e.replay.mapName.empty() ? "Unnamed map" : e.replay.mapName);
         if (ml::Label* l = rows[i].details.Get()) l->text = Details(e);
         if (ml::Label* l = rows[i].best.Get()) l->gameObject()->SetActive(e.best);
+        const bool sendable = e.best && canSendRecord && sendRecord && canSendRecord(e.replay);
+        if (ml::Button* r = rows[i].record.Get()) r->gameObject()->SetActive(sendable);
+        ShowRecordSpace(rows[i], sendable);
     }
     if (ml::Label* p = pageText.Get()) p->text = std::to_string(page_ + 1) + " / " + std::to_string(pages);
     if (ml::Button* b = previousButton.Get()) b->interactable = page_ > 0;
     if (ml::Button* b = nextButton.Get()) b->interactable = page_ + 1 < pages;
     if (ml::Label* s = statusText.Get()) s->gameObject()->SetActive(false);
+}
+
+void ReplaysScreen::ShowRecordSpace(const Row& row, bool shown) {
+    // The texts and the best mark give up the row's right end to the record button.
+    const float textWidth = shown ? kTextWidthBesideRecord : kTextWidth;
+    for (const ml::Handle<ml::Label>& h : {row.map, row.details})
+        if (ml::Label* l = h.Get())
+            if (auto* rt = l->GetComponent<ml::RectTransform>()) rt->sizeDelta.x = textWidth;
+    if (ml::Label* b = row.best.Get())
+        if (auto* rt = b->GetComponent<ml::RectTransform>())
+            rt->anchoredPosition.x = shown ? kBestBesideRecord : kBestAtEnd;
+}
+
+void ReplaysScreen::SendRecord(size_t row) {
+    const size_t index = page_ * kRowsPerPage + row;
+    if (index < entries_.size() && entries_[index].best && sendRecord) sendRecord(entries_[index].replay);
 }
 
 void ReplaysScreen::NextPage() {

@@ -98,6 +98,7 @@ std::string ResourcePath(const std::string& name) {
     return name.rfind("Sounds/", 0) == 0 ? name : "Sounds/" + name;
 }
 
+#ifndef MARCHLANDS_HEADLESS  // the device side, which the headless build has not
 // Linear resampling of interleaved 16-bit frames so that the sound plays `pitch` times faster.
 std::vector<unsigned char> Resample16(const std::vector<unsigned char>& in, int channels, float pitch) {
     const auto* src = reinterpret_cast<const Sint16*>(in.data());
@@ -169,6 +170,7 @@ void LogQuietLines(const std::string& text) {
         start = end + 1;
     }
 }
+#endif
 
 }  // namespace
 
@@ -186,6 +188,11 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
     };
     auto file = Resources::Find(path);
     if (!file) return fail("not found");
+#ifdef MARCHLANDS_HEADLESS
+    // Nothing plays without a sound device: the clip is its name only.
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->name_ = name.rfind("Sounds/", 0) == 0 ? name.substr(7) : name;
+#else
     SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
@@ -200,6 +207,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
     clip->wavFormat_ = wav.format;
     int frameBytes = int(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
     clip->length_ = frameBytes > 0 && wav.freq > 0 ? float(len) / float(frameBytes) / float(wav.freq) : 0;
+#endif
     s.clips[path] = clip;
     return clip;
 }
@@ -219,6 +227,9 @@ Mix_Chunk* AudioClip::ChunkFor(float pitch) {
     if (!s.open) return nullptr;
     int key = std::clamp(int(std::lround(pitch * 100)), 10, 400);
     if (auto it = pitched_.find(key); it != pitched_.end()) return it->second.chunk;
+#ifdef MARCHLANDS_HEADLESS
+    return nullptr;
+#else
     Pitched p;
     // Convert the file to the device's format, then resample for the pitch.
     SDL_AudioCVT cvt;
@@ -242,6 +253,7 @@ Mix_Chunk* AudioClip::ChunkFor(float pitch) {
     p.samples = std::move(work);
     p.chunk = Mixer()->QuickLoad_RAW(p.samples.data(), Uint32(p.samples.size()));
     return (pitched_[key] = std::move(p)).chunk;
+#endif
 }
 
 // ---------------------------------------------------------------- device and log
@@ -251,6 +263,9 @@ bool Audio::OpenDevice() {
     if (s.open) return true;
     s.requested = false;
     // Without a working device the game plays silently; one warning says so.
+#ifdef MARCHLANDS_HEADLESS
+    return false;  // the headless build has no sound device
+#else
     if (!Mixer()) return false;
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -271,6 +286,7 @@ bool Audio::OpenDevice() {
     Mixer()->AllocateChannels(32);
     s.open = true;
     return true;
+#endif
 }
 
 void Audio::RequestDevice() {
@@ -289,7 +305,9 @@ void Audio::CloseDevice() {
     Mixer()->HaltChannel(-1);
     for (auto& [k, clip] : s.clips) clip->FreeChunks();
     Mixer()->CloseAudio();
+#ifndef MARCHLANDS_HEADLESS
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+#endif
     s.open = false;
 }
 

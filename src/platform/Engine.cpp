@@ -453,8 +453,8 @@ GameObject* Engine::PlaceTemplate(GameObject* root, Vector3 position, float rota
 }
 
 void Engine::MarkDestroyed(GameObject* object) {
-    object->destroyed_ = true;
-    for (auto& c : object->components_) c->destroyed_ = true;
+    object->Object::MarkDestroyed();
+    for (auto& c : object->components_) c->Object::MarkDestroyed();
     for (Transform* t : object->transform_.children_) MarkDestroyed(t->gameObject_);
 }
 
@@ -467,7 +467,7 @@ void Engine::Destroy(GameObject* object) {
 
 void Engine::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
-    component->destroyed_ = true;
+    component->Object::MarkDestroyed();
     if (component->gameObject_) component->gameObject_->transform_.StructureChanged();
     componentDestroyQueue_.push_back(component);
 }

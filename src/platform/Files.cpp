@@ -1,6 +1,8 @@
 #include "platform/Files.h"
 
+#ifndef MARCHLANDS_HEADLESS
 #include <SDL.h>
+#endif
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -148,6 +150,11 @@ std::string Files::PersistentDataPath() {
         std::filesystem::create_directories(path, ec);
         return path;
     }
+#ifdef MARCHLANDS_HEADLESS
+    // No system folders without SDL: the headless programs name their data folder.
+    Log::Warning("no persistent data folder: " + config.dataDirVariable + " is not set");
+    return ".";
+#else
     const AppIdentity& app = config.identity;
     char* pref = SDL_GetPrefPath(app.organisation.empty() ? nullptr : app.organisation.c_str(),
                                  app.applicationName.c_str());
@@ -158,6 +165,7 @@ std::string Files::PersistentDataPath() {
     std::string path = StripTrailingSlashes(pref);
     SDL_free(pref);
     return path;
+#endif
 }
 
 bool Files::Exists(const std::string& path) {

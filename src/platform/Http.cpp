@@ -25,6 +25,8 @@ struct CurlLibrary {
     decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
     decltype(&curl_multi_init) multi_init = nullptr;
     decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
     decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
@@ -44,6 +46,8 @@ CurlLibrary OpenCurl() {
            BindFunction(h, "curl_easy_getinfo", c.easy_getinfo) &&
            BindFunction(h, "curl_easy_cleanup", c.easy_cleanup) &&
            BindFunction(h, "curl_easy_strerror", c.easy_strerror) &&
+           BindFunction(h, "curl_slist_append", c.slist_append) &&
+           BindFunction(h, "curl_slist_free_all", c.slist_free_all) &&
            BindFunction(h, "curl_multi_init", c.multi_init) &&
            BindFunction(h, "curl_multi_add_handle", c.multi_add_handle) &&
            BindFunction(h, "curl_multi_remove_handle", c.multi_remove_handle) &&
@@ -64,9 +68,17 @@ struct Transfer {
     Pending<HttpReply> result;
     std::string body;
     std::string postFields;
+    curl_slist* headers = nullptr;
     bool tooBig = false;
     size_t cap = 0;
     char error[CURL_ERROR_SIZE] = {};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (headers) Curl()->slist_free_all(headers);
+    }
 };
 
 struct Client {
@@ -122,7 +134,7 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const std::string* form) {
+Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const PostBody* post) {
     Client& c = TheClient();
     auto t = std::make_unique<Transfer>();
     Pending<HttpReply> result = t->result;
@@ -149,11 +161,13 @@ Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const std
     curl->easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
     curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
     curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
-    if (form) {
-        t->postFields = *form;
+    if (post) {
+        t->postFields = post->bytes;
+        t->headers = curl->slist_append(nullptr, ("Content-Type: " + post->contentType).c_str());
         curl->easy_setopt(easy, CURLOPT_POST, 1L);
-        curl->easy_setopt(easy, CURLOPT_POSTFIELDS, t->postFields.c_str());
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDS, t->postFields.data());
         curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postFields.size()));
+        if (t->headers) curl->easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
     }
     if (curl->multi_add_handle(c.Multi(), easy) != CURLM_OK) {
         curl->easy_cleanup(easy);

@@ -39,6 +39,9 @@ public:
     // A form-encoded POST (application/x-www-form-urlencoded) of the fields in order.
     static Pending<HttpReply> PostForm(const std::string& url,
                                        const std::vector<std::pair<std::string, std::string>>& fields);
+    // A POST of raw bytes (a file) sent as they are, with their content type.
+    static Pending<HttpReply> PostBytes(const std::string& url, const std::string& bytes,
+                                        const std::string& contentType);
 
     // Once per frame: progress without waiting; completes finished requests.
     static void Poll();

@@ -22,8 +22,14 @@ Pending<HttpReply> Http::Get(const std::string& url) {
 
 Pending<HttpReply> Http::PostForm(const std::string& url,
                                   const std::vector<std::pair<std::string, std::string>>& fields) {
-    const std::string form = EncodeForm(fields);
-    return HttpTransport::StartRequest(url, &form);
+    const HttpTransport::PostBody post{EncodeForm(fields), "application/x-www-form-urlencoded"};
+    return HttpTransport::StartRequest(url, &post);
+}
+
+Pending<HttpReply> Http::PostBytes(const std::string& url, const std::string& bytes,
+                                   const std::string& contentType) {
+    const HttpTransport::PostBody post{bytes, contentType};
+    return HttpTransport::StartRequest(url, &post);
 }
 
 std::string Http::EncodeQueryValue(const std::string& text) {

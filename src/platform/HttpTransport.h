@@ -12,8 +12,13 @@ namespace HttpTransport {
 
 // The settings the app configured, read by every request when it starts.
 HttpSettings& Settings();
-// A GET, or a form POST of `form` (already encoded) when it is given.
-Pending<HttpReply> StartRequest(const std::string& url, const std::string* form);
+// What a POST sends: the body as it goes out and its content type.
+struct PostBody {
+    std::string bytes;
+    std::string contentType;
+};
+// A GET, or a POST of `post` when it is given.
+Pending<HttpReply> StartRequest(const std::string& url, const PostBody* post);
 
 }  // namespace HttpTransport
 

@@ -3,15 +3,8 @@
 #include <cassert>
 
 namespace ml {
-namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-    bool used = false;
-};
-
-struct Registry {
+struct ObjectRegistry::Registry {
     std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays empty
     std::vector<uint32_t> freeList;
     size_t live = 0;
@@ -24,10 +17,13 @@ struct Registry {
         } else {
             index = static_cast<uint32_t>(slots.size());
             slots.emplace_back();
+            slots_ = slots.data();
+            slotCount_ = static_cast<uint32_t>(slots.size());
         }
         Slot& s = slots[index];
         s.object = object;
         s.used = true;
+        s.destroyed = false;
         ++live;
         return {index, s.generation};
     }
@@ -35,12 +31,10 @@ struct Registry {
 
 // Never destroyed: objects still alive at exit (run-long managers, templates) unregister while
 // other statics are torn down, in whatever order.
-Registry& Reg() {
+ObjectRegistry::Registry& ObjectRegistry::Reg() {
     static Registry* registry = new Registry();
     return *registry;
 }
-
-}  // namespace
 
 ObjectId ObjectRegistry::Register(Object* object) {
     ObjectId id = Reg().Allocate(object);
@@ -56,7 +50,15 @@ void ObjectRegistry::Bind(ObjectId id, Object* object) {
     Registry& r = Reg();
     assert(id.index < r.slots.size() && r.slots[id.index].generation == id.generation);
     r.slots[id.index].object = object;
+    r.slots[id.index].destroyed = object->destroyed_;
     object->id_ = id;
+}
+
+void ObjectRegistry::MarkDestroyed(ObjectId id) {
+    Registry& r = Reg();
+    if (!id || id.index >= r.slots.size()) return;
+    Slot& s = r.slots[id.index];
+    if (s.generation == id.generation) s.destroyed = true;
 }
 
 void ObjectRegistry::Unregister(ObjectId id) {
@@ -66,17 +68,10 @@ void ObjectRegistry::Unregister(ObjectId id) {
     if (s.generation != id.generation || !s.used) return;
     s.object = nullptr;
     s.used = false;
+    s.destroyed = false;
     ++s.generation;
     r.freeList.push_back(id.index);
     --r.live;
-}
-
-Object* ObjectRegistry::Resolve(ObjectId id) {
-    Registry& r = Reg();
-    if (!id || id.index >= r.slots.size()) return nullptr;
-    const Slot& s = r.slots[id.index];
-    if (s.generation != id.generation || !s.object || s.object->destroyed_) return nullptr;
-    return s.object;
 }
 
 size_t ObjectRegistry::LiveCount() {

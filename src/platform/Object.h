@@ -32,8 +32,30 @@ public:
     static ObjectId Reserve();
     static void Bind(ObjectId id, Object* object);
     static void Unregister(ObjectId id);
-    static Object* Resolve(ObjectId id);
+    // Every handle read comes here (thousands a frame in a big battle): inline, and answered
+    // from the slot alone, without touching the object's own memory.
+    static Object* Resolve(ObjectId id) {
+        if (id.index >= slotCount_) return nullptr;
+        const Slot& s = slots_[id.index];
+        return s.generation == id.generation && !s.destroyed ? s.object : nullptr;
+    }
     static size_t LiveCount();
+
+private:
+    friend class Object;
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+        bool used = false;
+        bool destroyed = false;  // marked destroyed, not yet freed
+    };
+    // The registry's slots as Resolve reads them; set again whenever the slots move. Plain
+    // constants until the first object registers, so no start-up order can see them unset.
+    static inline const Slot* slots_ = nullptr;
+    static inline uint32_t slotCount_ = 0;
+    struct Registry;
+    static Registry& Reg();
+    static void MarkDestroyed(ObjectId id);
 };
 
 // While a tree is being cloned, handles that are copied map ids of the source tree to the ids
@@ -74,6 +96,11 @@ private:
     friend class ObjectRegistry;
     friend class Engine;
     friend class GameObject;
+    // From then on handles to it read as empty; its memory is freed later in the frame.
+    void MarkDestroyed() {
+        destroyed_ = true;
+        ObjectRegistry::MarkDestroyed(id_);
+    }
     ObjectId id_{};
     bool destroyed_ = false;
 };

@@ -1,6 +1,8 @@
 #include "platform/Resources.h"
 
+#ifndef MARCHLANDS_HEADLESS
 #include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -47,10 +49,15 @@ std::string Discover() {
     }
     std::vector<fs::path> candidates;
     fs::path exe;
+#ifdef MARCHLANDS_HEADLESS
+    std::error_code exeError;
+    exe = fs::read_symlink("/proc/self/exe", exeError).parent_path();
+#else
     if (char* base = SDL_GetBasePath()) {
         exe = base;
         SDL_free(base);
     }
+#endif
     for (const std::string& folder : config.resourceFolders) {
         fs::path p(folder);
         if (p.is_absolute())

@@ -34,9 +34,22 @@ float PolygonSprite::LocalOutlineWidth() const {
     return localWidth;
 }
 
+const PolygonCollider2D* PolygonSprite::PathsCollider() const {
+    if (!paths.empty()) return nullptr;
+    // Attaching or destroying a component changes the object's structure stamp: until then the
+    // collider found last is still the one (drawers ask for every map region each frame).
+    const Transform* t = transform();
+    const uint64_t structure = t ? t->GetStructureVersion() : 0;
+    if (!t || structure != colliderStructure_ || (collider_ && collider_->gameObject() != gameObject())) {
+        collider_ = GetComponent<PolygonCollider2D>();
+        colliderStructure_ = structure;
+    }
+    return collider_;
+}
+
 void PolygonSprite::Rebuild() const {
     float localWidth = LocalOutlineWidth();
-    const auto* collider = paths.empty() ? GetComponent<PolygonCollider2D>() : nullptr;
+    const auto* collider = PathsCollider();
     bool fromOwn = collider == nullptr;
     if (meshBuilt_ && localWidth == meshOutlineWidth_ && fromOwn == meshFromOwnPaths_) {
         if (fromOwn && paths == meshSource_) return;

@@ -9,6 +9,8 @@
 
 namespace ml {
 
+class PolygonCollider2D;
+
 // Something drawn in the world through the main camera. World sprites and world-space canvases
 // are drawn together, lowest sortingOrder first; equal orders keep hierarchy order.
 class SpriteRenderer : public Component {
@@ -42,6 +44,10 @@ public:
 private:
     void Rebuild() const;
     float LocalOutlineWidth() const;
+    // The collider whose outlines are drawn: none when the sprite has paths of its own.
+    const PolygonCollider2D* PathsCollider() const;
+    mutable const PolygonCollider2D* collider_ = nullptr;
+    mutable uint64_t colliderStructure_ = 0;  // the structure stamp collider_ was found at
     // What the mesh was built from. Own paths are compared by value (they are few and anyone
     // may edit them); the collider's are known by its stamp, so a map of thousands of regions
     // costs nothing per frame.

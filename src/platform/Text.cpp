@@ -1,7 +1,11 @@
 #include "platform/Text.h"
 
+#ifdef MARCHLANDS_HEADLESS
+#include "platform/headless/NoFontEngine.h"
+#else
 #include <SDL.h>
 #include <SDL_ttf.h>
+#endif
 #include <fcntl.h>
 #ifdef __EMSCRIPTEN__
 #include "platform/web/WebPage.h"  // the page bundles the fonts: no fontconfig

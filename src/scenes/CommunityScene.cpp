@@ -62,17 +62,19 @@ void BuildSearch(Transform* root, CommunityMapsManager& screen, Handle<Community
 // A row: the name over the author on the left, the views over the score on the right.
 void BuildRows(Transform* root, CommunityMapsManager& screen) {
     for (int i = 0; i < 5; ++i) {
-        Button* row = ui::CreateButton(root, "", {1260, 92}, ui::ButtonStyle::Secondary);
-        ui::Place(row, {0.5f, 1}, {0, -390 - i * 104.f});
+        // Tall enough for two lines of Arabic or Hindi at the smallest readable size.
+        Button* row = ui::CreateButton(root, "", {1260, 112}, ui::ButtonStyle::Secondary);
+        ui::Place(row, {0.5f, 1}, {0, -372 - i * 116.f});
         // The button's own caption is not used: the two labels below are the row's children 0 and 1.
         if (Label* caption = row->gameObject()->GetComponentInChildren<Label>(true))
             ml::Destroy(caption->gameObject());
         // One line for each field: the browser cuts them to these widths.
-        Label* name = ui::CreateLabel(row->transform(), "", {880, 88}, 30, TextAnchor::MiddleLeft);
+        Label* name = ui::CreateLabel(row->transform(), "", {880, 112}, 30, TextAnchor::MiddleLeft);
         ui::Place(name, {0, 0.5f}, {30, 0});
         name->raycastTarget = false;
         name->wrap = false;
-        Label* score = ui::CreateLabel(row->transform(), "", {300, 88}, 28, TextAnchor::MiddleRight,
+        name->shrinkToFit = true;  // Arabic and Devanagari lines stand taller
+        Label* score = ui::CreateLabel(row->transform(), "", {300, 112}, 28, TextAnchor::MiddleRight,
                                        ui::Theme::Current().textMuted);
         score->wrap = false;
         score->shrinkToFit = true;
@@ -92,24 +94,24 @@ void BuildPaging(Transform* root, CommunityMapsManager& screen, Handle<Community
     Button* previous = ui::CreateButton(root, "<", {120, 96}, ui::ButtonStyle::Secondary);
     screen.previousButton = previous;
     LockedHint::Attach(previous, TR("You are on the first page."));
-    ui::Place(previous, {0.5f, 0}, {-160, 40});
+    ui::Place(previous, {0.5f, 0}, {-160, 24});
     previous->onClick.AddListener([h] {
         if (h) h->PreviousPage();
     });
     Label* page = ui::CreateLabel(root, "1", {160, 96}, 44);
     page->bold = true;
-    ui::Place(page, {0.5f, 0}, {0, 40});
+    ui::Place(page, {0.5f, 0}, {0, 24});
     Button* next = ui::CreateButton(root, ">", {120, 96}, ui::ButtonStyle::Secondary);
     screen.nextButton = next;
     LockedHint::Attach(next, TR("There are no more maps."));
-    ui::Place(next, {0.5f, 0}, {160, 40});
+    ui::Place(next, {0.5f, 0}, {160, 24});
     next->onClick.AddListener([h] {
         if (h) h->NextPage();
     });
     screen.pageText = page;
     Label* loading = ui::CreateLabel(root, Tools::TranslateText("Loading..."), {500, 60}, 32,
                                      TextAnchor::MiddleLeft, ui::Theme::Current().textMuted);
-    ui::Place(loading, {0.5f, 0}, {280, 58});
+    ui::Place(loading, {0.5f, 0}, {280, 42});
     loading->gameObject()->SetActive(false);
     screen.loadingIndicator = loading->gameObject();
 }

@@ -64,10 +64,15 @@ void BuildEditorScene() {
     title->bold = true;
     ui::Place(title, {0.5f, 1}, {0, -30});
 
+    // The two cards side by side, or one above the other on a portrait screen; the status line
+    // stays free below them.
+    kit::ShopLayout* cards = kit::CreateShopContent(root, 2, 110);
+    cards->gap = 80;
+
     // New map on a layout.
-    Image* create = ui::CreatePanel(root, "NewMapCard", {700, 736});
+    Image* create = ui::CreatePanel(cards->transform(), "NewMapCard", {700, 736});
     create->gameObject()->AddComponent<SharedTextSize>();  // one text size for the card's actions
-    ui::Place(create, {0.5f, 0.5f}, {-390, -20});
+    cards->cards.emplace_back(ui::RectOf(create));
     Transform* c = create->transform();
     Label* newTitle = ui::CreateLabel(c, Tools::TranslateText("New map"), {620, 70}, 44);
     newTitle->bold = true;
@@ -92,9 +97,9 @@ void BuildEditorScene() {
     screen->importFileButton = importFile;
 
     // The player's maps.
-    Image* mine = ui::CreatePanel(root, "MyMapsCard", {700, 736});
+    Image* mine = ui::CreatePanel(cards->transform(), "MyMapsCard", {700, 736});
     mine->gameObject()->AddComponent<SharedTextSize>();
-    ui::Place(mine, {0.5f, 0.5f}, {390, -20});
+    cards->cards.emplace_back(ui::RectOf(mine));
     Transform* m = mine->transform();
     Label* mineTitle = ui::CreateLabel(m, Tools::TranslateText("My maps"), {620, 70}, 44);
     mineTitle->bold = true;

@@ -20,6 +20,7 @@
 #include "playerdata/PrefKeys.h"
 #include "scenes/GameComponents.h"
 #include "scenes/Prefabs.h"
+#include "simulation/MovingPopulation.h"
 #include "simulation/Team.h"
 #include "simulation/Tile.h"
 
@@ -78,6 +79,9 @@ void ApplyTeamPalette() {
     SetTeamPalette(safe ? TeamPalette::ColourBlindSafe : TeamPalette::Standard);
     for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
         for (Tile* tile : root->GetComponentsInChildren<Tile>(true)) tile->UpdateTeamColor(true);
+    for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+        for (MovingPopulation* unit : root->GetComponentsInChildren<MovingPopulation>(true))
+            unit->PaintTeam();
 }
 
 void InstallDesktopServices() {

@@ -1,7 +1,10 @@
 // Level select: category and level, the place, the colour the player commands or the watching
 // indicator, the reward, and the buttons to play or to copy the level into the player's maps.
 
+#include "community/MapServer.h"
+#include "community/RecordsPopup.h"
 #include "maps/LevelSelect.h"
+#include "maps/MapManager.h"
 #include "match/SafeArea.h"
 #include "menus/LockedHint.h"
 #include "platform/Camera.h"
@@ -94,6 +97,18 @@ void BuildLevelSelectScene() {
     ui::RectOf(reward)->pivot = {0, 1};  // the number starts right of the coin
     ui::RectOf(reward)->anchoredPosition = {-20, -466};
     screen->rewardText = reward;
+    // The level's records on the map server, right of the reward.
+    Button* records =
+        ui::CreateButton(c, Tools::TranslateText("Records"), {280, 84}, ui::ButtonStyle::Secondary);
+    ui::Place(records, {0.5f, 1}, {420, -460});
+    records->onClick.AddListener([h] {
+        Dropdown* levels = h ? h->levelSelectDropdown.Get() : nullptr;
+        if (!levels) return;
+        const int level = levels->GetValue();
+        const bool listed = level >= 0 && level < static_cast<int>(levels->options.size());
+        RecordsPopup::Open(MapServer::BuiltInRecordKey(MapManager::mapCategory, level),
+                           listed ? levels->options[static_cast<size_t>(level)].text : std::string());
+    });
     Label* best = ui::CreateLabel(c, "", {1100, 60}, 36, TextAnchor::MiddleCenter, {1, 0.84f, 0.3f, 1});
     best->shrinkToFit = true;
     ui::Place(best, {0.5f, 1}, {0, -585});

@@ -3,6 +3,7 @@
 // pause, speed, retry and exit, the pause panel and the map's scroll bar.
 
 #include "community/MapRating.h"
+#include "community/RecordPopup.h"
 #include "maps/MapData.h"
 #include "match/ButtonDimmer.h"
 #include "match/CameraController.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScaleToFit.h"
 #include "platform/ui/Scrollbar.h"
+#include "platform/ui/SharedTextSize.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UIFactory.h"
@@ -428,16 +430,21 @@ void BuildEditPanel(Transform* hud, Node& node) {
     Dropdown* brush = ui::CreateDropdown(t, brushes, {kInner, 76});
     ui::Place(brush, {0.5f, 1}, {0, -284});
     editing->editorBrushDropdown = brush;
-    // Undo and redo sit in the top bar, beside exit and retry.
-    Button* undo = ui::CreateButton(root->transform(), Tools::TranslateText("Undo"), {200, 104},
+    // Undo and redo sit in the top bar between retry and pause, shrinking together where a narrow
+    // screen leaves them less room; their captions share one size.
+    RectTransform* history = ui::CreateRect(root->transform(), "History", {416, 104});
+    ui::Place(history, {0, 1}, {272, -16});
+    history->gameObject()->AddComponent<ScaleToFit>()->SetMargins(272, 144, 16, 0);
+    history->gameObject()->AddComponent<SharedTextSize>();
+    Button* undo = ui::CreateButton(history->transform(), Tools::TranslateText("Undo"), {200, 104},
                                     ui::ButtonStyle::Secondary);
-    ui::Place(undo, {0, 1}, {272, -16});
+    ui::Place(undo, {0, 0.5f}, {0, 0});
     undo->onClick.AddListener([h] {
         if (h) h->Undo();
     });
-    Button* redo = ui::CreateButton(root->transform(), Tools::TranslateText("Redo"), {200, 104},
+    Button* redo = ui::CreateButton(history->transform(), Tools::TranslateText("Redo"), {200, 104},
                                     ui::ButtonStyle::Secondary);
-    ui::Place(redo, {0, 1}, {488, -16});
+    ui::Place(redo, {1, 0.5f}, {0, 0});
     redo->onClick.AddListener([h] {
         if (h) h->Redo();
     });
@@ -460,19 +467,24 @@ void BuildEditPanel(Transform* hud, Node& node) {
     editing->undoButton = undo;
     editing->redoButton = redo;
 
-    // Shown with the settings tool, over the tool card's rows that tool does not use.
+    // Shown with the settings tool, over the tool card's rows that tool does not use. Both cards
+    // shrink (from their top left corner) where the screen is too short for them.
+    tools->gameObject()->AddComponent<ScaleToFit>()->SetMargins(24, 0, 136, 24);
     Image* settings = ui::CreatePanel(root->transform(), "SettingsCard", {kWidth, 690});
     ui::Place(settings, {0, 1}, {24, -240});
     Transform* st = settings->transform();
     node.editModeSettingsUI = ui::RectOf(settings);
     editing->editModeSettingsUI = ui::RectOf(settings);
+    // Captions and values at a size that stays readable on a small phone.
+    constexpr float kSmallText = 28, kCaptionHeight = 44;
     float y = -16;
     auto caption = [&](const char* text) {
-        Label* l = ui::CreateLabel(st, Tools::TranslateText(text), {kInner, 30}, 24, TextAnchor::MiddleLeft,
-                                   ui::Theme::Current().textMuted);
+        Label* l = ui::CreateLabel(st, Tools::TranslateText(text), {kInner, kCaptionHeight}, kSmallText,
+                                   TextAnchor::MiddleLeft, ui::Theme::Current().textMuted);
         l->raycastTarget = false;
+        l->shrinkToFit = true;
         ui::Place(l, {0.5f, 1}, {0, y});
-        y -= 30;
+        y -= kCaptionHeight;
     };
     auto input = [&](const char* text) {
         caption(text);
@@ -486,10 +498,10 @@ void BuildEditPanel(Transform* hud, Node& node) {
         caption(text);
         Slider* sl = ui::CreateSlider(st, lo, hi, whole, {kInner, 40});
         ui::Place(sl, {0.5f, 1}, {0, y});
-        Label* value =
-            ui::CreateLabel(st, "", {120, 30}, 24, TextAnchor::MiddleRight, ui::Theme::Current().textMuted);
+        Label* value = ui::CreateLabel(st, "", {120, kCaptionHeight}, kSmallText, TextAnchor::MiddleRight,
+                                       ui::Theme::Current().textMuted);
         value->raycastTarget = false;
-        ui::Place(value, {1, 1}, {-20, y + 30});
+        ui::Place(value, {1, 1}, {-20, y + kCaptionHeight});
         value->gameObject()->AddComponent<kit::SliderValueLabel>()->slider = sl;
         sl->onValueChanged.AddListener([changed](float) { changed(); });
         y -= 44;
@@ -503,14 +515,19 @@ void BuildEditPanel(Transform* hud, Node& node) {
     editing->editorCameraSlider = slider("Initial position", 0, 1, false);
     editing->editorZoomSlider = slider("Zoom", -0.5f, 3, false);
     editing->editorOffsetSlider = slider("Camera height", -1, 1, false);
-    Toggle* hide = ui::CreateToggle(st, Tools::TranslateText("Hide scroll bar"), false, {kInner, 48});
+    // Room for two lines: a long caption wraps rather than running into the next row.
+    Toggle* hide = ui::CreateToggle(st, Tools::TranslateText("Hide scroll bar"), false, {kInner, 80});
     ui::Place(hide, {0.5f, 1}, {0, y - 4});
+    if (Label* l = hide->captionLabel.Get()) l->fontSize = 30;
     hide->onValueChanged.AddListener([changed](bool) { changed(); });
     editing->editorSliderToggle = hide;
-    y -= 60;
+    y -= 92;
     caption("Player team");
     Dropdown* team = ui::CreateDropdown(st, {}, {kInner, 64});
     ui::Place(team, {0.5f, 1}, {0, y});
+    y -= 64 + 20;
+    ui::RectOf(settings)->sizeDelta = {kWidth, -y};
+    settings->gameObject()->AddComponent<ScaleToFit>()->SetMargins(24, 0, 240, 24);
     team->maxVisibleItems = 7;
     team->onValueChanged.AddListener([changed](int) { changed(); });
     editing->editorPlayerTeamDropdown = team;
@@ -539,6 +556,7 @@ void BuildMatchScene() {
     auto* node = nodeObject->AddComponent<Node>();
     node->exits = MatchNavigation();
     node->exits.sendMetrics = MapRating::Send;
+    node->exits.offerRecord = RecordPopup::OfferAfterWin;
     Handle<Node> h(node);
 
     Canvas* canvas = ui::CreateCanvas("Canvas");

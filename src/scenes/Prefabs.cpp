@@ -1,6 +1,8 @@
 #include "scenes/Prefabs.h"
 
 #include "community/DownloadMapPopup.h"
+#include "community/RecordPopup.h"
+#include "community/RecordsPopup.h"
 #include "community/UploadMapPopup.h"
 #include "maps/MapData.h"
 #include "match/Particle2D.h"
@@ -153,7 +155,23 @@ GameObject* BuildGameOverPopup() {
     bestText->shrinkToFit = true;
     bestText->raycastTarget = false;
     best->SetActive(false);
+    // Above the bottom row once the server is known to take records (the panel grows for it).
+    GameObject* record = Child("RecordButton", panel, {0.5f, 0}, {0.5f, 0}, {0, 230}, {520, 96});
+    auto* recordImage = record->AddComponent<Image>();
+    recordImage->color = {0.22f, 0.25f, 0.32f, 1};
+    recordImage->cornerRadius = 24;
+    GameObject* recordCaption = Child("Caption", record, {0, 0}, {1, 1}, {0, 0}, {-40, 0});
+    Label* recordText = AddLabel(recordCaption, 38, true, {1, 0.86f, 0.35f, 1});
+    recordText->text = TR("Send record");
+    recordText->shrinkToFit = true;
+    recordText->raycastTarget = false;
+    recordCaption->AddComponent<Translator>();
+    auto* recordPress = record->AddComponent<Button>();
+    recordPress->targetGraphic = recordImage;
+    GameScenes::kit::AddFeedback(recordPress);
+    record->SetActive(false);
     auto* popup = root->AddComponent<GameOverPopup>();
+    popup->recordButton = recordPress;
     popup->texts = {title->GetComponent<Label>(), cap, coinText, reasonText, bestText};
     auto* press = button->AddComponent<Button>();
     press->targetGraphic = bimg;
@@ -362,9 +380,13 @@ GameObject* BuildDownloadPopup() {
     descriptionLabel->wrap = true;
     GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 190}, {-100, 60});
     Label* statusLabel = AddLabel(status, 34, false, {0.65f, 0.8f, 1, 1});
-    Button* download = PopupButton(panel, "DownloadButton", TR("Download"), {0.5f, 0}, {0, 90}, {420, 110},
+    Button* download = PopupButton(panel, "DownloadButton", TR("Download"), {0.5f, 0}, {140, 90}, {420, 110},
                                    {0.2f, 0.62f, 0.98f, 1});
     CaptionOf(download)->fontSize = 44;
+    CaptionOf(download)->shrinkToFit = true;
+    Button* records = PopupButton(panel, "RecordsButton", TR("Records"), {0.5f, 0}, {-250, 90}, {300, 110},
+                                  {0.22f, 0.25f, 0.32f, 1});
+    CaptionOf(records)->shrinkToFit = true;
     Button* close = CornerCloseButton(panel);
 
     auto* popup = root->AddComponent<DownloadMapPopup>();
@@ -372,7 +394,11 @@ GameObject* BuildDownloadPopup() {
     popup->descriptionText = descriptionLabel;
     popup->downloadText = statusLabel;
     popup->downloadButton = download;
+    popup->recordsButton = records;
     Handle<DownloadMapPopup> self(popup);
+    records->onClick.AddListener([self] {
+        if (self) self->ShowRecords();
+    });
     download->onClick.AddListener([self] {
         if (self) self->DownloadMap();
     });
@@ -461,6 +487,108 @@ GameObject* BuildUploadPopup() {
     return root;
 }
 
+// Sending a won match as a record: the title, the map and its time, the author field, a status
+// line, the send button (later "Records") and a close button.
+GameObject* BuildRecordPopup() {
+    GameObject* root = Engine::Get().CreateTemplate("RecordPopup");
+    GameObject* panel = PopupFrame(root, {900, 600});
+    panel->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    GameObject* title = Child("Title", panel, {0, 1}, {1, 1}, {0, -70}, {-200, 90});
+    Label* titleLabel = AddLabel(title, 56, true, Color::White());
+    titleLabel->text = TR("Send record");
+    titleLabel->shrinkToFit = true;
+    title->AddComponent<Translator>();
+    GameObject* details = Child("Details", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 56});
+    Label* detailsLabel = AddLabel(details, 34, false, {0.85f, 0.88f, 0.93f, 1});
+    detailsLabel->wrap = false;
+    detailsLabel->shrinkToFit = true;
+    InputField* author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
+    author->characterLimit = MapData::kMaxAuthorLength;
+    ui::Place(author, {0.5f, 1}, {0, -225});
+    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 220}, {-100, 90});
+    Label* statusLabel = AddLabel(status, 32, false, {0.65f, 0.8f, 1, 1});
+    statusLabel->wrap = true;
+    statusLabel->shrinkToFit = true;
+    Button* send = PopupButton(panel, "SendButton", TR("Send record"), {0.5f, 0}, {0, 90}, {440, 110},
+                               {0.2f, 0.62f, 0.98f, 1});
+    CaptionOf(send)->shrinkToFit = true;
+    Button* close = CornerCloseButton(panel);
+
+    auto* popup = root->AddComponent<RecordPopup>();
+    popup->texts = {titleLabel};
+    popup->detailsText = detailsLabel;
+    popup->statusText = statusLabel;
+    popup->authorNameInput = author;
+    popup->sendButton = send;
+    Handle<RecordPopup> self(popup);
+    send->onClick.AddListener([self] {
+        if (self) self->Send();
+    });
+    close->onClick.AddListener([self] {
+        if (self) self->Dismiss();
+    });
+    return root;
+}
+
+// A map's records: the title and the map, up to ten rows of place, author and time, the
+// player's own place under them, the status line over the rows and a close button.
+GameObject* BuildRecordsPopup() {
+    constexpr float kRowHeight = 54;
+    constexpr float kFirstRow = -215;
+    GameObject* root = Engine::Get().CreateTemplate("RecordsPopup");
+    GameObject* panel = PopupFrame(root, {960, 880});
+    panel->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
+    GameObject* title = Child("Title", panel, {0, 1}, {1, 1}, {0, -70}, {-220, 90});
+    Label* titleLabel = AddLabel(title, 56, true, Color::White());
+    titleLabel->shrinkToFit = true;
+    GameObject* map = Child("Map", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 52});
+    Label* mapLabel = AddLabel(map, 34, false, {0.85f, 0.88f, 0.93f, 1});
+    mapLabel->wrap = false;
+    mapLabel->shrinkToFit = false;  // cut to one line by the popup
+
+    auto* popup = root->AddComponent<RecordsPopup>();
+    for (size_t i = 0; i < MapServer::kTopRecords; ++i) {
+        const float y = kFirstRow - static_cast<float>(i) * kRowHeight;
+        GameObject* row =
+            Child("Record" + std::to_string(i), panel, {0, 1}, {1, 1}, {0, y}, {-100, kRowHeight - 4});
+        auto* shade = row->AddComponent<Image>();
+        shade->color = {1, 1, 1, i % 2 == 0 ? 0.05f : 0.f};
+        shade->cornerRadius = 12;
+        shade->raycastTarget = false;
+        GameObject* rank = Child("Rank", row, {0, 0}, {0, 1}, {70, 0}, {90, 0});
+        Label* rankLabel = AddLabel(rank, 32, true, i < 3 ? Color{1, 0.84f, 0.3f, 1} : Color::White());
+        rankLabel->alignment = TextAnchor::MiddleRight;
+        GameObject* who = Child("Author", row, {0, 0}, {1, 1}, {-10, 0}, {-400, 0});
+        Label* whoLabel = AddLabel(who, 32, false, Color::White());
+        whoLabel->alignment = TextAnchor::MiddleLeft;
+        whoLabel->wrap = false;
+        whoLabel->shrinkToFit = false;  // one size for every name; a long one is cut
+        GameObject* time = Child("Time", row, {1, 0}, {1, 1}, {-120, 0}, {200, 0});
+        Label* timeLabel = AddLabel(time, 32, true, {0.85f, 0.88f, 0.93f, 1});
+        timeLabel->alignment = TextAnchor::MiddleRight;
+        popup->rows.push_back({Handle<GameObject>(row), rankLabel, whoLabel, timeLabel});
+    }
+    GameObject* own = Child("Own", panel, {0, 0}, {1, 0}, {0, 70}, {-100, 60});
+    Label* ownLabel = AddLabel(own, 34, true, {1, 0.86f, 0.35f, 1});
+    ownLabel->wrap = false;
+    ownLabel->shrinkToFit = true;
+    GameObject* status = Child("Status", panel, {0, 0.5f}, {1, 0.5f}, {0, 40}, {-120, 120});
+    Label* statusLabel = AddLabel(status, 36, false, {0.65f, 0.8f, 1, 1});
+    statusLabel->wrap = true;
+    statusLabel->shrinkToFit = true;
+    Button* close = CornerCloseButton(panel);
+
+    popup->texts = {titleLabel};
+    popup->mapText = mapLabel;
+    popup->ownText = ownLabel;
+    popup->statusText = statusLabel;
+    Handle<RecordsPopup> self(popup);
+    close->onClick.AddListener([self] {
+        if (self) self->Dismiss();
+    });
+    return root;
+}
+
 }  // namespace
 
 void BuildPrefabs(PrefabManager& prefabs) {
@@ -476,5 +604,7 @@ void BuildPrefabs(PrefabManager& prefabs) {
     prefabs.downloadMapUI = BuildDownloadPopup();
     prefabs.messagesPopup = BuildMessagePopup();
     prefabs.uploadMapUI = BuildUploadPopup();
+    prefabs.recordPopup = BuildRecordPopup();
+    prefabs.recordsPopup = BuildRecordsPopup();
     SimulationTemplates::Set(prefabs.tilePopulationDisplay.Get(), prefabs.movingPopulation.Get());
 }

@@ -2,6 +2,8 @@
 // over result, time and date, a mark on a map's best), the line over them when there is nothing
 // to show or a replay cannot be played, and paging.
 
+#include "community/MapServer.h"
+#include "community/RecordPopup.h"
 #include "menus/ReplaysScreen.h"
 #include "platform/Engine.h"
 #include "platform/ui/Button.h"
@@ -23,14 +25,15 @@ void BuildRows(Transform* root, ReplaysScreen& screen, Handle<ReplaysScreen> h) 
         ui::Place(row, {0.5f, 1}, {0, -200 - static_cast<float>(i) * 118.f});
         if (Label* caption = row->gameObject()->GetComponentInChildren<Label>(true))
             ml::Destroy(caption->gameObject());
-        Label* map = ui::CreateLabel(row->transform(), "", {900, 56}, 42, TextAnchor::MiddleLeft);
+        Label* map = ui::CreateLabel(row->transform(), "", {ReplaysScreen::kTextWidth, 56}, 42,
+                                     TextAnchor::MiddleLeft);
         map->bold = true;
         map->wrap = false;
         map->shrinkToFit = true;
         map->raycastTarget = false;
         ui::Place(map, {0, 0.5f}, {30, 24});
-        Label* details = ui::CreateLabel(row->transform(), "", {900, 46}, 32, TextAnchor::MiddleLeft,
-                                         ui::Theme::Current().textMuted);
+        Label* details = ui::CreateLabel(row->transform(), "", {ReplaysScreen::kTextWidth, 46}, 32,
+                                         TextAnchor::MiddleLeft, ui::Theme::Current().textMuted);
         details->wrap = false;
         details->shrinkToFit = true;
         details->raycastTarget = false;
@@ -40,13 +43,22 @@ void BuildRows(Transform* root, ReplaysScreen& screen, Handle<ReplaysScreen> h) 
         best->bold = true;
         best->shrinkToFit = true;
         best->raycastTarget = false;
-        ui::Place(best, {1, 0.5f}, {-30, 0});
+        ui::Place(best, {1, 0.5f}, {ReplaysScreen::kBestAtEnd, 0});
+        Button* record = ui::CreateButton(row->transform(), Tools::TranslateText("Send record"), {320, 80},
+                                          ui::ButtonStyle::Primary);
+        ui::Place(record, {1, 0.5f}, {-20, 0});
+        if (Label* caption = record->gameObject()->GetComponentInChildren<Label>(true))
+            caption->fontSize = 30;
+        record->onClick.AddListener([h, i] {
+            if (h) h->SendRecord(i);
+        });
+        record->gameObject()->SetActive(false);
         row->onClick.AddListener([h, i] {
             if (h) h->Play(i);
         });
         row->gameObject()->SetActive(false);
-        screen.rows.push_back(
-            {Handle<Button>(row), Handle<Label>(map), Handle<Label>(details), Handle<Label>(best)});
+        screen.rows.push_back({Handle<Button>(row), Handle<Label>(map), Handle<Label>(details),
+                               Handle<Label>(best), Handle<Button>(record)});
     }
 }
 
@@ -76,6 +88,8 @@ void BuildReplaysScene() {
     Transform* root = kit::SafeAreaOf(canvas);
     auto* screen = canvas->gameObject()->AddComponent<ReplaysScreen>();
     Handle<ReplaysScreen> h(screen);
+    screen->canSendRecord = [](const Replay& r) { return !MapServer::RecordKeyOf(r).empty(); };
+    screen->sendRecord = [](const Replay& r) { RecordPopup::Open(r.mapHash); };
 
     Transform* content = kit::ListScreenBody(root, "Replays", [h] {
         if (h) h->ToMenu();

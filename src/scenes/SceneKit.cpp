@@ -234,12 +234,14 @@ void DemoFraming::Update() {
         {centre.x - (target.x - w / 2) / best, centre.y - (target.y - h / 2) / best, at.z});
 }
 
-ShopLayout* CreateShopContent(ml::Transform* root, int columns) {
+ShopLayout* CreateShopContent(ml::Transform* root, int columns, float footerHeight) {
     ml::RectTransform* content = ml::ui::CreateRect(root, "ShopContent", {100, 100});
     ml::ui::Place(content, {0.5f, 0.5f}, {0, 0});
     auto* layout = content->gameObject()->AddComponent<ShopLayout>();
     layout->columns = columns;
-    content->gameObject()->AddComponent<ml::ScaleToFit>()->SetMargins(24, 24, layout->headerHeight, 24);
+    layout->footerHeight = footerHeight;
+    content->gameObject()->AddComponent<ml::ScaleToFit>()->SetMargins(24, 24, layout->headerHeight,
+                                                                      footerHeight);
     return layout;
 }
 
@@ -249,7 +251,7 @@ void ShopLayout::Arrange() {
     const auto* parent = parentT ? parentT->GetGameObject()->GetComponent<ml::RectTransform>() : nullptr;
     if (!self || !parent || cards.empty() || !cards.front()) return;
     const ml::Rect area = parent->LocalRect();
-    const float availW = area.width - 48, availH = area.height - headerHeight - 24;
+    const float availW = area.width - 48, availH = area.height - headerHeight - footerHeight;
     if (availW <= 0 || availH <= 0) return;
     const ml::Vector2 card = cards.front()->sizeDelta;
     const int n = static_cast<int>(cards.size());
@@ -278,8 +280,8 @@ void ShopLayout::Arrange() {
         if (scale > bestScale * 1.02f) best = c, bestScale = scale, bestSize = size;
     }
     self->sizeDelta = bestSize;
-    // The rectangle's centre sits in the middle of the room below the header.
-    self->anchoredPosition = {0, -headerHeight / 2 + 12};
+    // The rectangle's centre sits in the middle of the room between the header and the footer.
+    self->anchoredPosition = {0, (footerHeight - headerHeight) / 2};
     const int rows = (n + best - 1) / best;
     for (int i = 0; i < n; ++i) {
         if (!cards[size_t(i)]) continue;

@@ -98,6 +98,7 @@ public:
     int columns = 1;
     float gap = 50;
     float headerHeight = 170;  // the screen's header above, kept clear
+    float footerHeight = 24;   // kept clear below (a status line)
 
     void Awake() override { Arrange(); }
     void Update() override { Arrange(); }
@@ -121,7 +122,8 @@ public:
 };
 
 // Puts a shop's content under a rectangle with a ShopLayout and a ScaleToFit; the caller adds the
-// cards and footer buttons to it (as children of the returned rectangle).
-ShopLayout* CreateShopContent(ml::Transform* root, int columns);
+// cards and footer buttons to it (as children of the returned rectangle). `footerHeight` is the
+// room kept free at the bottom of the screen.
+ShopLayout* CreateShopContent(ml::Transform* root, int columns, float footerHeight = 24);
 
 }  // namespace GameScenes::kit

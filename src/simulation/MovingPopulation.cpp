@@ -40,15 +40,43 @@ void MovingPopulation::SetPopulation(float p) {
 
 void MovingPopulation::SetTeam(Team t) {
     team = t;
-    const ml::Color& c = TeamColor(t);
-    if (ml::SpriteRenderer* img = circleDisplay.Get())
-        img->color = {c.r + 0.2f, c.g * 0.9f + 0.2f, c.b + 0.2f, 1};
+    PaintTeam();
     if (!IsMatchUnit()) return;  // menu units keep the default speed
     if (t == Match::PlayerTeam()) {
         speed = Shop2::PlayerAbility(0);
     } else {
         speed = ComputerUnitSpeed(Match::Difficulty());
     }
+}
+
+void MovingPopulation::PaintTeam() {
+    const ml::Color& c = TeamColor(team);
+    const ml::Color body{c.r + 0.2f, c.g * 0.9f + 0.2f, c.b + 0.2f, 1};
+    auto* disc = dynamic_cast<ml::CircleSprite*>(circleDisplay.Get());
+    if (disc) disc->color = body;
+    const TeamMark mark = TeamMarksShown() ? TeamMarkOf(team) : TeamMark::None;
+    const bool shaped = disc && mark != TeamMark::None && mark != TeamMark::Circle;
+    ml::PolygonSprite* shape = markBody_.Get();
+    if (disc && (shaped || shape)) disc->enabled = !shaped;
+    if (!shaped) {
+        if (shape) shape->enabled = false;
+        return;
+    }
+    if (!shape) {
+        ml::GameObject* g = ml::GameObject::Create("MarkBody", &gameObject()->transform());
+        shape = g->AddComponent<ml::PolygonSprite>();
+        shape->outlineColor = disc->outlineColor;
+        shape->sortingOrder = disc->sortingOrder;
+        markBody_ = shape;
+    }
+    if (markShape_ != mark) {
+        // A little larger than the disc: a shape's corners cut into its area.
+        shape->paths = {TeamMarkOutline(mark, disc->radius * 1.1f)};
+        markShape_ = mark;
+    }
+    shape->outlineWidth = disc->outlineWidth * std::fabs(transform()->GetLossyScale().x);
+    shape->color = body;
+    shape->enabled = true;
 }
 
 void MovingPopulation::DestroySelf() {

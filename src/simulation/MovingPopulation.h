@@ -48,10 +48,15 @@ public:
     int32_t GetIntegerPopulation() const;
     void SetPopulation(float p);
     void SetTeam(Team t);
+    // Colours the unit for its team, and with the colour-blind palette gives it the team's mark
+    // as its outline (a disc for a round mark). Drawing only.
+    void PaintTeam();
     void DestroySelf();
     bool IsMatchUnit() const;
 
 private:
+    ml::Handle<ml::PolygonSprite> markBody_;  // the unit in the shape of its team's mark
+    TeamMark markShape_ = TeamMark::None;
     bool Contacts();  // false when this unit was removed
     void Arrive(Tile* d);
     void PlayOwnClip();

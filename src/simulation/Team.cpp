@@ -1,6 +1,7 @@
 #include "simulation/Team.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -111,4 +112,62 @@ const ml::Color& TeamColor(Team team) {
 bool ColorsEqual(const ml::Color& a, const ml::Color& b) {
     float dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b, da = a.a - b.a;
     return dr * dr + dg * dg + db * db + da * da < 1e-10f;
+}
+
+TeamMark TeamMarkOf(Team team) {
+    // By family, in the order of the base teams Red to Brown.
+    static constexpr TeamMark kFamily[8] = {TeamMark::Circle,  TeamMark::Triangle, TeamMark::Square,
+                                            TeamMark::Diamond, TeamMark::Star,     TeamMark::Cross,
+                                            TeamMark::Bar,     TeamMark::Hexagon};
+    const int32_t i = TeamNumber(team);
+    if (i < TeamNumber(Team::Red) || i > TeamNumber(Team::DarkBrown)) return TeamMark::None;
+    return kFamily[(i - 1) % 8];
+}
+
+bool TeamMarksShown() {
+    return currentPalette == TeamPalette::ColourBlindSafe;
+}
+
+std::vector<ml::Vector2> TeamMarkOutline(TeamMark mark, float radius) {
+    // Points on a circle from `start` degrees, alternating between two radii (equal for a
+    // regular polygon). Sizes are evened out so that each shape looks about as big as the circle.
+    auto ring = [radius](int n, float start, float outer, float inner) {
+        std::vector<ml::Vector2> out;
+        for (int k = 0; k < n; ++k) {
+            const float a = (start + 360.f * float(k) / float(n)) * 3.14159265f / 180.f;
+            const float r = radius * (k % 2 == 0 ? outer : inner);
+            out.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        return out;
+    };
+    auto box = [radius](float w, float h) {
+        return std::vector<ml::Vector2>{{-w * radius, -h * radius},
+                                        {w * radius, -h * radius},
+                                        {w * radius, h * radius},
+                                        {-w * radius, h * radius}};
+    };
+    switch (mark) {
+        case TeamMark::None:
+            return {};
+        case TeamMark::Circle:
+            return ring(24, 0, 1, 1);
+        case TeamMark::Triangle:
+            return ring(3, 90, 1.25f, 1.25f);
+        case TeamMark::Square:
+            return box(0.85f, 0.85f);
+        case TeamMark::Diamond:
+            return ring(4, 0, 1.15f, 1.15f);
+        case TeamMark::Star:
+            return ring(10, 90, 1.25f, 0.55f);
+        case TeamMark::Cross: {
+            const float a = 0.36f * radius, b = 1.05f * radius;
+            return {{-a, -b}, {a, -b}, {a, -a}, {b, -a}, {b, a},   {a, a},
+                    {a, b},   {-a, b}, {-a, a}, {-b, a}, {-b, -a}, {-a, -a}};
+        }
+        case TeamMark::Bar:
+            return box(1.1f, 0.45f);
+        case TeamMark::Hexagon:
+            return ring(6, 0, 1, 1);
+    }
+    return {};
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Math.h"
 
@@ -68,3 +69,16 @@ const std::array<ml::Color, kTeamCount>& TeamColors(TeamPalette palette);
 const ml::Color& TeamColor(Team team);
 // Whether two colours are the same within float noise.
 bool ColorsEqual(const ml::Color& a, const ml::Color& b);
+
+// A shape for each family of teams (Red, LightRed and DarkRed share one), shown with the
+// colour-blind palette beside a team's numbers on its tiles and as the outline of its units, so
+// that teams differ in more than colour. No shipped map sets two teams of one family against each
+// other. Drawing only: a match plays the same with or without them.
+enum class TeamMark { None, Circle, Triangle, Square, Diamond, Star, Cross, Bar, Hexagon };
+// None for Neutral and Spectator.
+TeamMark TeamMarkOf(Team team);
+// Whether tiles and units show their marks: with the colour-blind palette.
+bool TeamMarksShown();
+// The outline of a mark centred on the origin, about `radius` across each way (counter-clockwise,
+// no repeated closing point); empty for None.
+std::vector<ml::Vector2> TeamMarkOutline(TeamMark mark, float radius);

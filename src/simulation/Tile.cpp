@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -100,8 +101,13 @@ void Tile::AddPopulationDisplay() {
     float sx = transform()->GetLocalScale().x / k;
     Vector3 s = tmpl->transform().GetLocalScale();
     display->transform().SetLocalScale(sx != 0 ? s / sx : s);
-    if (GameObject* pivot = customPivot.Get())
-        display->transform().SetPosition(pivot->transform().GetPosition());
+    // At the pivot, or at the layout's "Label" point where the pivot's place would put the plate
+    // on another tile (an inset against the mainland's coast). Drawing only: units still go to the
+    // pivot.
+    GameObject* at = customPivot.Get();
+    for (int i = 1; i < transform()->GetChildCount(); ++i)
+        if (GameObject* child = transform()->GetChild(i)->GetGameObject(); child->name == "Label") at = child;
+    if (at) display->transform().SetPosition(at->transform().GetPosition());
     ml::Transform* dt = &display->transform();
     if (dt->GetChildCount() > 2) {
         populationText = dt->GetChild(1)->GetGameObject()->GetComponent<ml::Label>();
@@ -211,9 +217,55 @@ Color Tile::Lift(const Color& own, float lift) {
 
 // A team change keeps the aiming look (in the new owner's colour); forced, it ends it.
 void Tile::UpdateTeamColor(bool forceOverride) {
+    PaintMark();
     if (!isEnabled) return;
     if (forceOverride) aim_ = Aim::None;
     PaintAim();
+}
+
+ml::PolygonSprite* Tile::MarkSprite() const {
+    return mark_.Get();
+}
+
+// White with a dark rim, so that it reads on any land; over the plates.
+void Tile::PaintMark() {
+    ml::PolygonSprite* mark = mark_.Get();
+    const TeamMark want = TeamMarksShown() && isEnabled ? TeamMarkOf(team) : TeamMark::None;
+    if (!mark && want == TeamMark::None) return;
+    ml::Label* pop = populationText.Get();
+    ml::Transform* display = pop ? pop->transform()->GetParent() : nullptr;
+    if (!display) return;
+    if (!mark) {
+        GameObject* g = GameObject::Create("TeamMark", display);
+        g->transform().SetLocalPosition({markAt_.x, markAt_.y, 0});
+        g->transform().SetLocalScale({markScale_, markScale_, 1});
+        mark = g->AddComponent<ml::PolygonSprite>();
+        mark->color = {0.97f, 0.97f, 0.98f, 1};
+        mark->outlineColor = {0.05f, 0.06f, 0.09f, 1};
+        auto* canvas = display->GetGameObject()->GetComponent<ml::Canvas>();
+        mark->sortingOrder = canvas ? canvas->sortingOrder : 0;
+        mark_ = mark;
+    }
+    if (want != markShape_ && want != TeamMark::None) {
+        mark->paths = {TeamMarkOutline(want, kMarkRadius)};
+        markShape_ = want;
+    }
+    const float worldRadius = kMarkRadius * std::fabs(mark->transform()->GetLossyScale().x);
+    if (worldRadius > 0) mark->outlineWidth = worldRadius * 0.2f;
+    mark->enabled = want != TeamMark::None && markRoom_;
+}
+
+void Tile::PlaceMark(ml::Vector2 local, float scale, bool room) {
+    markAt_ = local;
+    markScale_ = scale;
+    markRoom_ = room;
+    ml::PolygonSprite* mark = mark_.Get();
+    if (!mark) return;
+    ml::Transform* t = mark->transform();
+    if (t->GetLocalPosition().x != local.x || t->GetLocalPosition().y != local.y)
+        t->SetLocalPosition({local.x, local.y, 0});
+    if (t->GetLocalScale().x != scale) t->SetLocalScale({scale, scale, 1});
+    PaintMark();
 }
 
 void Tile::SetAim(Aim aim) {

@@ -98,6 +98,18 @@ public:
     Aim GetAim() const { return aim_; }
     // The colour a tile of `own` shows, lifted `lift` of the way toward white.
     static ml::Color Lift(const ml::Color& own, float lift);
+    // Gives the tile's mark the team's shape and shows it when the palette and the team call for
+    // one and its place allows (after a team change or a palette switch).
+    void PaintMark();
+    // Where the mark goes, in the number plate's units (beside the plate while it is drawn, on
+    // its place, enlarged, while it is not), and whether there is room for it at all. Set by
+    // whoever places the plates; by default the mark stands beside the plate.
+    void PlaceMark(ml::Vector2 local, float scale, bool room);
+    // The mark's sprite; null until marks were first shown on this tile.
+    ml::PolygonSprite* MarkSprite() const;
+    // The mark's place beside a drawn plate, and its radius, in the plate's units.
+    static constexpr float kMarkRadius = 17;
+    static constexpr ml::Vector2 kMarkBesidePlate{-45 - kMarkRadius - 4, 0};
 
     // --- neighbours ---
     void FindBorders();
@@ -125,6 +137,12 @@ private:
     void PaintAim();
     bool pivotSettled_ = false;
     Aim aim_ = Aim::None;
+    ml::Handle<ml::PolygonSprite> mark_;
+    TeamMark markShape_ = TeamMark::None;
+    // The mark's place as last set, kept for a mark made later (a tile changing hands).
+    ml::Vector2 markAt_ = kMarkBesidePlate;
+    float markScale_ = 1;
+    bool markRoom_ = true;
     // The land sprite's own outline, kept while an aim ring replaces it.
     bool outlineKept_ = false;
     ml::Color ownOutline_;

@@ -6,11 +6,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "community/CommunityMapsManager.h"
 #include "community/DownloadMapPopup.h"
 #include "community/NewsMessage.h"
+#include "community/RecordPopup.h"
+#include "community/RecordsPopup.h"
 #include "community/UploadMapPopup.h"
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
@@ -49,13 +54,30 @@ struct Certificate {
     bool ok = false;
 };
 
-// Answers every path with the current body and status.
+// Answers every path with the current body and status, or a path with its own answer.
 class HostileServer {
 public:
+    struct Answer {
+        int status = 200;
+        std::string body;
+    };
     explicit HostileServer(const Certificate& c) : server_(c.cert.c_str(), c.key.c_str()) {
-        auto answer = [this](const httplib::Request&, httplib::Response& res) {
-            res.status = status;
+        auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (req.method == "POST") {
+                lastPostBody = req.body;
+                lastPostType = req.get_header_value("Content-Type");
+            }
             if (delaySeconds > 0) std::this_thread::sleep_for(std::chrono::seconds(delaySeconds));
+            auto it = byPath_.find(req.path);
+            if (it != byPath_.end() && !it->second.empty()) {
+                const Answer a = it->second.front();
+                if (it->second.size() > 1) it->second.erase(it->second.begin());  // the last one repeats
+                res.status = a.status;
+                res.set_content(a.body, "text/plain");
+                return;
+            }
+            res.status = status;
             res.set_content(body, "text/plain");
         };
         server_.Get(".*", answer);
@@ -68,12 +90,26 @@ public:
         server_.stop();
         thread_.join();
     }
+    // The answers to one path, in turn; the last one repeats.
+    void AnswerPath(const std::string& path, std::vector<Answer> answers) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        byPath_[path] = std::move(answers);
+    }
+    std::string LastPost(std::string* type = nullptr) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (type) *type = lastPostType;
+        return lastPostBody;
+    }
+
     int port = 0;
     std::string body;
     int status = 200;
     std::atomic<int> delaySeconds = 0;
 
 private:
+    std::mutex mutex_;
+    std::map<std::string, std::vector<Answer>> byPath_;
+    std::string lastPostBody, lastPostType;
     httplib::SSLServer server_;
     std::thread thread_;
 };
@@ -322,6 +358,129 @@ TEST_F(HostileServerTest, AFailedDownloadDoesNotSetTheDownloadedFlag) {
     DownloadMapPopup* again = listing("Again");
     ASSERT_TRUE(FramesUntil([&] { return again->readyToPlay; }));
     EXPECT_EQ(MyPlayerPrefs::GetInt(PrefKeys::Downloaded("Listed", "Someone")), 1);
+}
+
+// Sending a record: the replay's bytes go out as they are, "checking" turns into the verdict,
+// and every broken or endless answer ends in a line the player can read, after bounded work.
+TEST_F(HostileServerTest, ARecordIsSentCheckedAndEndsInAVerdict) {
+    ml::LogCapture quiet;
+    using A = HostileServer::Answer;
+    const std::string file("MLRP\0\x01 replay bytes \xFF", 20);
+    struct Case {
+        const char* name;
+        std::vector<A> submit, status;
+        std::string says;
+    } cases[] = {
+        {"accepted after checking",
+         {{202, R"({"ticket":"c0ffee","state":"checking"})"}},
+         {{200, R"({"state":"checking"})"}, {200, R"({"state":"accepted","rank":2,"time":61.5})"}},
+         "Record accepted: place 2 (1:01.5)"},
+        {"refused with the server's reason",
+         {{202, R"({"ticket":"c0ffee","state":"checking"})"}},
+         {{200, R"({"state":"refused","reason":"the replay does not win"})"}},
+         "The map server refused the record: the replay does not win"},
+        {"refused at once",
+         {{400, "another version of the game"}},
+         {},
+         "The map server refused the record: another version of the game"},
+        {"rate limited", {{429, "slow down"}}, {}, "The map server is busy. Try again in a minute."},
+        {"a ticket the server forgot",
+         {{202, R"({"ticket":"c0ffee","state":"checking"})"}},
+         {{404, "no such ticket"}},
+         "The map server no longer knows this record."},
+        {"garbage while checking",
+         {{202, R"({"ticket":"c0ffee","state":"checking"})"}},
+         {{200, "\xFF\xFE{{{"}},
+         "The map server answered with an error."},
+        {"checking for ever",
+         {{202, R"({"ticket":"c0ffee","state":"checking"})"}},
+         {{200, R"({"state":"checking"})"}},
+         "The map server is still checking the record. Look at the map's records later."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->AnswerPath("/records_submit", c.submit);
+        server_->AnswerPath("/records_status", c.status);
+        ml::Engine::Get().Reset();
+        MyPlayerPrefs::SetString(PrefKeys::kAuthor, "Tester");
+        auto* p = ml::GameObject::Create("Record")->AddComponent<RecordPopup>();
+        p->statusText = ml::GameObject::Create("Status")->AddComponent<ml::Label>();
+        p->authorNameInput = ml::GameObject::Create("Author")->AddComponent<ml::InputField>();
+        p->sendButton = ml::GameObject::Create("Send")->AddComponent<ml::Button>();
+        p->replayFile = file;
+        p->pollSeconds = 0.05;
+        p->maxPolls = 20;
+        Step(1);
+        EXPECT_TRUE(p->sendButton->interactable);
+        p->Send();
+        Step(1);
+        EXPECT_FALSE(p->sendButton->interactable) << "one record at a time";
+        ASSERT_TRUE(FramesUntil([&] { return !p->sending; }));
+        EXPECT_EQ(p->statusText->text, c.says);
+        const bool in = p->status.state == RecordStatus::State::Accepted;
+        EXPECT_EQ(p->accepted, in);
+        EXPECT_EQ(p->authorNameInput->interactable, !in) << "a record not in may be sent again";
+        std::string type;
+        EXPECT_EQ(server_->LastPost(&type), file);
+        EXPECT_EQ(type, "application/octet-stream");
+    }
+    // No author name: nothing is sent.
+    ml::Engine::Get().Reset();
+    MyPlayerPrefs::SetString(PrefKeys::kAuthor, "");
+    auto* p = ml::GameObject::Create("Record")->AddComponent<RecordPopup>();
+    p->statusText = ml::GameObject::Create("Status")->AddComponent<ml::Label>();
+    p->authorNameInput = ml::GameObject::Create("Author")->AddComponent<ml::InputField>();
+    p->sendButton = ml::GameObject::Create("Send")->AddComponent<ml::Button>();
+    Step(2);
+    EXPECT_FALSE(p->sendButton->interactable);
+    EXPECT_EQ(p->statusText->text, "Enter an author name.");
+}
+
+// A map's records: rows for what the server listed, the player's place, and a line instead of
+// rows for an empty list or any reply that cannot be read.
+TEST_F(HostileServerTest, TheRecordsListShowsWhatCanBeReadAndSaysWhatCannot) {
+    ml::LogCapture quiet;
+    struct Case {
+        int status;
+        std::string body;
+        size_t rows;
+        std::string says, own;
+    } cases[] = {
+        {200,
+         R"({"records":[{"rank":1,"author":"Ann","time":50.5},{"rank":2,"author":"Bo","time":61}],"own":{"rank":2,"time":61}})",
+         2, "", "Your place: 2 · 1:01.0"},
+        {200, R"({"records":[],"own":null})", 0, "No records on this map yet.",
+         "You have no record on this map yet."},
+        {200, R"({"records":[{"rank":1}]})", 0, "The map server answered with an error.", ""},
+        {200, "<html>hello</html>", 0, "The map server answered with an error.", ""},
+        {500, R"({"records":[]})", 0, "The map server answered with an error.", ""},
+        {200, std::string(2 * 1024 * 1024, '['), 0, "The map server answered with an error.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        server_->AnswerPath("/records_get", {{c.status, c.body}});
+        ml::Engine::Get().Reset();
+        auto* p = ml::GameObject::Create("Records")->AddComponent<RecordsPopup>();
+        p->mapKey = "b0.1";
+        for (size_t i = 0; i < MapServer::kTopRecords; ++i) {
+            auto* row = ml::GameObject::Create("Row");
+            p->rows.push_back({ml::Handle<ml::GameObject>(row), row->AddComponent<ml::Label>(),
+                               ml::GameObject::Create("A")->AddComponent<ml::Label>(),
+                               ml::GameObject::Create("T")->AddComponent<ml::Label>()});
+        }
+        p->statusText = ml::GameObject::Create("Status")->AddComponent<ml::Label>();
+        p->ownText = ml::GameObject::Create("Own")->AddComponent<ml::Label>();
+        Step(1);
+        ASSERT_TRUE(FramesUntil([&] { return !p->loading; }));
+        size_t shown = 0;
+        for (const auto& r : p->rows) shown += r.root->activeSelf() ? 1 : 0;
+        EXPECT_EQ(shown, c.rows);
+        EXPECT_EQ(p->statusText->gameObject()->activeSelf() ? p->statusText->text : "", c.says);
+        EXPECT_EQ(p->ownText->text, c.own);
+        if (c.rows) {
+            EXPECT_EQ(p->rows[1].author->text, "Bo");
+        }
+    }
 }
 
 }  // namespace

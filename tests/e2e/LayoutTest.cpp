@@ -2,29 +2,38 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
+#include "community/CommunityMapsManager.h"
 #include "maps/MapManager.h"
 #include "maps/MapTemplates.h"
 #include "match/CameraZoom.h"
+#include "match/MapEditing.h"
 #include "match/Node.h"
 #include "match/PopulationBoxes.h"
+#include "menus/EditorManager.h"
 #include "menus/Popup.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/EventSystem.h"
 #include "platform/Graphic.h"
+#include "platform/Http.h"
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
+#include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/SharedTextSize.h"
 #include "playerdata/MyPlayerPrefs.h"
 #include "playerdata/PrefKeys.h"
 #include "scenes/GameScenes.h"
 #include "simulation/MatchContext.h"
+#include "simulation/MovingPopulation.h"
+#include "simulation/Team.h"
 #include "simulation/Tile.h"
 #include "support/EngineFixture.h"
 #include "support/TempDataDir.h"
@@ -47,6 +56,57 @@ protected:
         ml::Screen::SetSize(1280, 720);
         data_.reset();
         EngineTest::TearDown();
+    }
+
+    // The game as it starts, in a window of w x h: nothing left of the last case, a fresh
+    // preference store.
+    static void StartFresh(int w, int h) {
+        ml::Engine::Get().Reset();
+        GameScenes::RegisterAll();
+        MyPlayerPrefs::instance = nullptr;
+        ml::Screen::SetSize(w, h);
+        GameScenes::CreateRunLongObjects();
+    }
+
+    // The map editor screen, then its New map card's Create: the in-match editing panel.
+    static void OpenEditingPanel(bool settingsTool) {
+        ml::Engine::Get().LoadSceneNow(GameScenes::kMapEditor);
+        Step(2);
+        ml::GameObject* card = ml::GameObject::Find("NewMapCard");
+        auto* screen = card ? card->GetComponentInParent<EditorManager>() : nullptr;
+        ASSERT_TRUE(screen);
+        screen->CreateMap();
+        Step(3);
+        ASSERT_TRUE(Node::instance && Node::instance->editing);
+        if (settingsTool) Node::instance->editing->editorDropdown1->SetValue(4);  // "Map Settings"
+    }
+
+    // The community browser with a page of maps whose names and authors run long, in several
+    // scripts, and with big numbers, as a good reply shows it. Its own list request goes to a port
+    // nothing listens on and has failed before the page is filled.
+    static void OpenCommunityRows() {
+        const char* port = getenv("MARCHLANDS_MAP_SERVER_PORT");
+        const std::string saved = port ? port : "";
+        setenv("MARCHLANDS_MAP_SERVER_PORT", "1", 1);
+        ml::Engine::Get().LoadSceneNow(GameScenes::kCommunity);
+        Step(2);
+        for (int i = 0; i < 600 && ml::Http::InFlight() > 0; ++i) Step(1);
+        if (port)
+            setenv("MARCHLANDS_MAP_SERVER_PORT", saved.c_str(), 1);
+        else
+            unsetenv("MARCHLANDS_MAP_SERVER_PORT");
+        ASSERT_TRUE(CommunityMapsManager::instance);
+        const char* names[] = {"The Great Lakes Showdown of the Twentieth Century", "Zz",
+                               "Карта всего мира с очень длинным названием", "みんなのマップ日本列島の全県",
+                               "خريطة العالم الكبيرة مع الأنهار"};
+        std::string body = "\"{'strData':[";
+        for (int i = 0; i < 5; ++i)
+            body += std::string(i ? "," : "") + "{'map_name':'" + names[i] +
+                    "','author':'AnAuthorWithAVeryLongNameIndeed','description':'','views':" +
+                    std::to_string(1234567 + i) +
+                    ",'likes':0,'dislikes':98765,'map_id':" + std::to_string(100 + i) + "}";
+        ASSERT_TRUE(CommunityMapsManager::instance->UpdateMaps(body + "]}\""));
+        CommunityMapsManager::instance->state = BrowserState::Shown;  // as after a good reply
     }
 
     static bool IsUnder(const ml::GameObject* hit, const ml::GameObject* control) {
@@ -142,7 +202,8 @@ protected:
                     << ")\n";
             // A caption of a button: the button's siblings of the same size form its row.
             const ml::Transform* parent = d.label->transform()->GetParent();
-            if (!parent || !parent->GetGameObject()->GetComponent<ml::Button>()) continue;
+            const ml::Button* button = parent ? parent->GetGameObject()->GetComponent<ml::Button>() : nullptr;
+            if (!button || button->captionLabel.Get() != d.label) continue;
             const auto* buttonRect = parent->GetGameObject()->GetComponent<ml::RectTransform>();
             const ml::Rect b = buttonRect->GetScreenRect();
             rows[{parent->GetParent(), int(std::lround(b.width)), int(std::lround(b.height))}].push_back(&d);
@@ -189,6 +250,10 @@ TEST_F(LayoutTest, EveryControlIsInsideTheWindowAndTakesClicksAtEverySize) {
         {"watched battle", [] { GameScenes::BootToMatch(2, 0); }},
         {"perk shop", [] { ml::Engine::Get().LoadSceneNow(GameScenes::kPerkShop); }},
         {"skill shop", [] { ml::Engine::Get().LoadSceneNow(GameScenes::kSkillShop); }},
+        {"map editor", [] { ml::Engine::Get().LoadSceneNow(GameScenes::kMapEditor); }},
+        {"editing panel", [] { OpenEditingPanel(false); }},
+        {"editing panel's map settings", [] { OpenEditingPanel(true); }},
+        {"community browser", [] { OpenCommunityRows(); }},
     };
     for (const Screen& screen : screens)
         for (bool resized : {false, true})
@@ -215,28 +280,25 @@ TEST_F(LayoutTest, EveryTextFitsInEveryLanguageAtEverySize) {
     struct Size {
         int w, h;
     } sizes[] = {{800, 480}, {1366, 768}, {1920, 1080}, {1080, 1920}};
+    auto scene = [](int index) { return [index] { ml::Engine::Get().LoadSceneNow(index); }; };
     struct Screen {
         const char* name;
-        int scene;  // -1: the main menu
-    } screens[] = {{"main menu", -1},
-                   {"level select", GameScenes::kLevelSelect},
-                   {"map editor", GameScenes::kMapEditor},
-                   {"perk shop", GameScenes::kPerkShop},
-                   {"skill shop", GameScenes::kSkillShop}};
+        std::function<void()> open;
+    } screens[] = {{"main menu", [] { GameScenes::Boot(); }},
+                   {"level select", scene(GameScenes::kLevelSelect)},
+                   {"map editor", scene(GameScenes::kMapEditor)},
+                   {"perk shop", scene(GameScenes::kPerkShop)},
+                   {"skill shop", scene(GameScenes::kSkillShop)},
+                   {"editing panel", [] { OpenEditingPanel(false); }},
+                   {"editing panel's map settings", [] { OpenEditingPanel(true); }},
+                   {"community browser", [] { OpenCommunityRows(); }}};
     for (const char* language : languages)
         for (const Size& size : sizes)
             for (const Screen& screen : screens) {
-                ml::Engine::Get().Reset();
-                GameScenes::RegisterAll();
-                MyPlayerPrefs::instance = nullptr;
-                ml::Screen::SetSize(size.w, size.h);
-                GameScenes::CreateRunLongObjects();
+                StartFresh(size.w, size.h);
                 MyPlayerPrefs::SetString(PrefKeys::kLanguage, language);
                 MyPlayerPrefs::SetInt("levelsUnlocked0", 1);  // every menu entry usable
-                if (screen.scene < 0)
-                    GameScenes::Boot();
-                else
-                    ml::Engine::Get().LoadSceneNow(screen.scene);
+                screen.open();
                 Step(4);
                 EXPECT_EQ(TextProblems(), "")
                     << screen.name << " in " << language << " at " << size.w << "x" << size.h;
@@ -252,11 +314,7 @@ TEST_F(LayoutTest, BigMapsOpenOnThePlayersTilesWithTheirNumbersShown) {
         bool zoomed;
     } cases[] = {{"Every County", 39, true}, {"Tutorial", 1, false}};
     for (const Case& c : cases) {
-        ml::Engine::Get().Reset();
-        GameScenes::RegisterAll();
-        MyPlayerPrefs::instance = nullptr;
-        ml::Screen::SetSize(1280, 720);
-        GameScenes::CreateRunLongObjects();
+        StartFresh(1280, 720);
         GameScenes::BootToMatch(0, c.level);
         Step(5);
         auto* zoom = ml::Camera::main()->GetComponent<CameraZoom>();
@@ -273,17 +331,100 @@ TEST_F(LayoutTest, BigMapsOpenOnThePlayersTilesWithTheirNumbersShown) {
     }
 }
 
+// The Hawaii inset sits against California's coast: its number plate lies on its own islands and
+// the sea, not on California.
+TEST_F(LayoutTest, TheHawaiiPlateStaysOffCalifornia) {
+    struct Case {
+        const char* map;
+        int category, level;
+        const char* tile;
+    } cases[] = {{"States at War", 2, 11, "Hawaii"}, {"Four Way Frontier", 2, 0, "Hawaii"}};
+    for (const Case& c : cases) {
+        StartFresh(1280, 720);
+        GameScenes::BootToMatch(c.category, c.level);
+        Step(3);
+        ml::GameObject* g = ml::GameObject::Find(c.tile);
+        const Tile* tile = g ? g->GetComponent<Tile>() : nullptr;
+        ASSERT_TRUE(tile && tile->populationText) << c.map;
+        const ml::Transform* display = tile->populationText->transform()->GetParent();
+        const ml::Rect plate = display->GetGameObject()->GetComponent<ml::RectTransform>()->LocalRect();
+        std::set<std::string> covered;
+        for (int i = 0; i <= 10; ++i)
+            for (int j = 0; j <= 10; ++j) {
+                const ml::Vector2 local{plate.x + plate.width * float(i) / 10,
+                                        plate.y + plate.height * float(j) / 10};
+                for (ml::Collider2D* hit : ml::Physics2D::OverlapPointAll(display->TransformPoint(local)))
+                    if (const Tile* other = hit->gameObject()->GetComponent<Tile>(); other && other != tile)
+                        covered.insert(other->gameObject()->name);
+            }
+        EXPECT_TRUE(covered.empty()) << c.map << ": " << c.tile << "'s plate covers " << *covered.begin();
+    }
+}
+
+// With the colour-blind palette teams differ in shape too: the owned tiles with room for it show
+// their team's mark (beside a drawn plate, or alone and enlarged), units take their team's shape;
+// with the standard palette nothing of it exists, and switching back takes it all away.
+TEST_F(LayoutTest, TeamsCarryTheirMarksWithTheColourBlindPalette) {
+    GameScenes::CreateRunLongObjects();
+    MyPlayerPrefs::SetInt(PrefKeys::kColourBlindTeams, 1);
+    GameScenes::ApplyTeamPalette();
+    GameScenes::BootToMatch(2, 4);  // six teams around the world, watched whole
+    Step(400);
+    ASSERT_TRUE(Node::instance);
+    auto* boxes = ml::Camera::main()->GetComponent<PopulationBoxes>();
+    int marked = 0, shaped = 0;
+    std::set<TeamMark> kinds;
+    for (const auto& h : Node::instance->MapTiles()) {
+        const Tile* t = h.Get();
+        if (!t || t->team == Team::Neutral) continue;
+        const ml::PolygonSprite* mark = t->MarkSprite();
+        ASSERT_TRUE(mark) << t->gameObject()->name;
+        if (!mark->enabled) continue;
+        ++marked;
+        kinds.insert(TeamMarkOf(t->team));
+        ASSERT_EQ(mark->paths.size(), 1u);
+        EXPECT_EQ(mark->paths[0].size(), TeamMarkOutline(TeamMarkOf(t->team), 1).size())
+            << t->gameObject()->name;
+        const ml::Vector3 at = mark->transform()->GetLocalPosition();
+        EXPECT_EQ(at.x != 0, boxes->Shown(t))
+            << t->gameObject()->name << ": beside its plate only while it shows";
+    }
+    EXPECT_GE(kinds.size(), 6u) << "the six teams' marks";
+    EXPECT_GE(marked, 6);
+    for (const auto& h : Node::instance->Units())
+        if (const MovingPopulation* u = h.Get(); u && TeamMarkOf(u->team) != TeamMark::Circle) {
+            ++shaped;
+            EXPECT_FALSE(u->circleDisplay->enabled);
+        }
+    EXPECT_GT(shaped, 0) << "units under way";
+
+    MyPlayerPrefs::SetInt(PrefKeys::kColourBlindTeams, 0);
+    GameScenes::ApplyTeamPalette();
+    Step(1);
+    for (const auto& h : Node::instance->MapTiles())
+        if (const Tile* t = h.Get(); t && t->MarkSprite()) {
+            EXPECT_FALSE(t->MarkSprite()->enabled);
+        }
+    for (const auto& h : Node::instance->Units())
+        if (const MovingPopulation* u = h.Get()) {
+            EXPECT_TRUE(u->circleDisplay->enabled);
+        }
+
+    // A match started with the standard palette makes no marks at all.
+    GameScenes::BootToMatch(2, 4);
+    Step(400);
+    for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
+        for (const ml::PolygonSprite* s : root->GetComponentsInChildren<ml::PolygonSprite>(true))
+            EXPECT_TRUE(s->gameObject()->name != "TeamMark" && s->gameObject()->name != "MarkBody");
+}
+
 // The main menu's demo map sits where the menu leaves room: no corner button covers its land.
 TEST_F(LayoutTest, TheCornerButtonsNeverCoverTheDemoMap) {
     struct Size {
         int w, h;
     } sizes[] = {{1920, 1080}, {2520, 1080}, {800, 480}, {1080, 1920}, {390, 844}};
     for (const Size& size : sizes) {
-        ml::Engine::Get().Reset();
-        GameScenes::RegisterAll();
-        MyPlayerPrefs::instance = nullptr;
-        ml::Screen::SetSize(size.w, size.h);
-        GameScenes::CreateRunLongObjects();
+        StartFresh(size.w, size.h);
         GameScenes::Boot();
         Step(4);
         ml::Camera* cam = ml::Camera::main();

@@ -7,6 +7,10 @@
 // loads the match scene again).
 namespace FuzzMatch {
 
+// Layouts with more tiles than this play fewer frames an input, so that the county ones stay
+// affordable.
+constexpr int kBigLayoutTiles = 400;
+
 // Makes the game if needed, with the map layouts of the resources folder `templates` (read
 // once per process, big ones included). With `draw`, frames are rendered on SDL's offscreen
 // driver (labels, text and all), else the engine runs headless.

@@ -17,7 +17,6 @@ constexpr size_t kMaxMoves = 16;
 // Frames are rendered (labels included); big layouts play fewer of them per input.
 constexpr int kFramesPerMove = 2;
 constexpr int kFramesAfter = 8;
-constexpr int kBigLayoutTiles = 400;
 
 std::vector<Tile*> Tiles() {
     Node* node = Node::instance.Get();
@@ -81,7 +80,7 @@ std::string FuzzMapDocument(std::string_view input) {
 
     FuzzMatch::Ensure("Templates", /*draw=*/true);
     ml::GameObject* layout = MapTemplates::Find(d.templateName);
-    const bool big = layout && layout->transform().GetChildCount() > kBigLayoutTiles;
+    const bool big = layout && layout->transform().GetChildCount() > FuzzMatch::kBigLayoutTiles;
     FuzzMatch::Play(written, 1);
     const std::vector<Tile*> tiles = Tiles();
     if (!tiles.empty()) {

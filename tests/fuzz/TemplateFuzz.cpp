@@ -10,8 +10,9 @@
 
 namespace {
 
-// See MapDocumentFuzz.cpp: big layouts are only read, not played.
-constexpr int kMaxFuzzTiles = 200;
+// Frames an input plays on its layout; big layouts play fewer.
+constexpr int kFrames = 30;
+constexpr int kBigLayoutFrames = 6;
 
 void AddLayout(void* layout) {
     if (Node* node = Node::instance.Get()) node->mapTemplates.push_back(static_cast<ml::GameObject*>(layout));
@@ -30,10 +31,10 @@ std::string FuzzTemplate(std::string_view text) {
     }
     if (!layout) return {};
     // The game leaves out layouts the check refuses (MapTemplates); so does the fuzzer.
-    if (layout->GetComponent<GameMap>() && layout->transform().GetChildCount() <= kMaxFuzzTiles &&
-        LayoutCheck::Problem(layout).empty()) {
+    if (layout->GetComponent<GameMap>() && LayoutCheck::Problem(layout).empty()) {
         const std::string document = "{\"templateName\":" + ml::Json(layout->name).dump() + "}";
-        FuzzMatch::Play(document, 30, AddLayout, layout);
+        const bool big = layout->transform().GetChildCount() > FuzzMatch::kBigLayoutTiles;
+        FuzzMatch::Play(document, big ? kBigLayoutFrames : kFrames, AddLayout, layout);
     }
     ml::Engine::Get().Destroy(layout);
     ml::Engine::Get().Tick(1.0 / 60);

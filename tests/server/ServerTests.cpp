@@ -396,6 +396,7 @@ TEST_P(ServerTest, RateLimitsPerClientAddress) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Get("/popular?item_index=0&count=6", "10.1.1.1").status, 200);
     EXPECT_EQ(Get("/popular?item_index=0&count=6", "10.1.1.1").status, 429);
     EXPECT_EQ(Get("/get_map_new?map_id=1&downloaded=0", "10.1.1.1").status, 429);
+    EXPECT_EQ(Get("/messages_get?language=English", "10.1.1.1").status, 429);
     EXPECT_EQ(https_.Get(server_.messagePort, "/messages_get?language=English", {"X-Forwarded-For: 10.1.1.1"})
                   .status,
               429);
@@ -407,9 +408,13 @@ TEST_P(ServerTest, RateLimitsPerClientAddress) {
 
 TEST_P(ServerTest, NewsMessagePerLanguage) {
     StartServer();
+    // The message port and the map port (the browser page's own origin) give the same news.
     const auto news = [&](const std::string& language) {
         const HttpResult r = https_.Get(server_.messagePort, "/messages_get?language=" + language);
+        const HttpResult onMapPort = https_.Get(server_.mapPort, "/messages_get?language=" + language);
         EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(onMapPort.status, 200);
+        EXPECT_EQ(onMapPort.body, r.body);
         return ClientReadNews(r.body).value_or("<unreadable>");
     };
     EXPECT_EQ(news("English"), "");
@@ -418,7 +423,8 @@ TEST_P(ServerTest, NewsMessagePerLanguage) {
     EXPECT_EQ(news("English"), "New maps! http://example.org/news<endlink> it's \"here\"");
     EXPECT_EQ(news("Chinese"), "新地图");
     EXPECT_EQ(news("French"), news("English"));
-    EXPECT_EQ(https_.Get(server_.mapPort, "/messages_get?language=English").status, 404);  // the other port
+    EXPECT_EQ(https_.PostRaw(server_.mapPort, "/messages_get", "x", "text/plain").status, 405);
+    EXPECT_EQ(https_.Get(server_.messagePort, "/popular?item_index=0&count=6").status, 404);
 }
 
 // Team maps go into a new database once; the log names paths and parameter names, not values.

@@ -212,3 +212,40 @@ TEST(TeamColours, TheSafePaletteKeepsMeetingTeamsApartForEveryEye) {
     SetTeamPalette(TeamPalette::Standard);
     EXPECT_EQ(TeamColor(Team::Orange), TeamColors(TeamPalette::Standard)[size_t(Team::Orange)]);
 }
+
+// With the colour-blind palette teams also differ in shape: every fighting team has a mark, no
+// two teams that meet in a shipped map share one, and each mark is a simple counter-clockwise
+// outline of about the size asked for.
+TEST(TeamMarks, MeetingTeamsDifferInShape) {
+    EXPECT_EQ(TeamMarkOf(Team::Neutral), TeamMark::None);
+    EXPECT_EQ(TeamMarkOf(Team::Spectator), TeamMark::None);
+    EXPECT_EQ(TeamMarkOf(static_cast<Team>(99)), TeamMark::None);
+    for (int i = TeamNumber(Team::Red); i <= TeamNumber(Team::DarkBrown); ++i)
+        EXPECT_NE(TeamMarkOf(Team(i)), TeamMark::None) << TeamName(Team(i));
+    for (const auto& teams : ShippedMapTeams())
+        for (int a : teams)
+            for (int b : teams)
+                if (a < b && a != 0) {
+                    EXPECT_NE(TeamMarkOf(Team(a)), TeamMarkOf(Team(b)))
+                        << TeamName(Team(a)) << " and " << TeamName(Team(b)) << " meet";
+                }
+    EXPECT_TRUE(TeamMarkOutline(TeamMark::None, 1).empty());
+    for (int m = int(TeamMark::Circle); m <= int(TeamMark::Hexagon); ++m) {
+        const std::vector<ml::Vector2> outline = TeamMarkOutline(TeamMark(m), 2);
+        ASSERT_GE(outline.size(), 3u) << m;
+        double area = 0, reach = 0;
+        for (size_t k = 0; k < outline.size(); ++k) {
+            const ml::Vector2 p = outline[k], q = outline[(k + 1) % outline.size()];
+            area += double(p.x) * q.y - double(q.x) * p.y;
+            reach = std::max(reach, double(std::hypot(p.x, p.y)));
+        }
+        EXPECT_GT(area / 2, 2.0) << m << ": counter-clockwise with some area";
+        EXPECT_GT(reach, 1.6) << m;
+        EXPECT_LT(reach, 2.6) << m;
+    }
+    // Marks show with the colour-blind palette only.
+    EXPECT_FALSE(TeamMarksShown());
+    SetTeamPalette(TeamPalette::ColourBlindSafe);
+    EXPECT_TRUE(TeamMarksShown());
+    SetTeamPalette(TeamPalette::Standard);
+}

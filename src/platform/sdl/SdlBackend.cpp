@@ -109,6 +109,55 @@ std::optional<Key> MapKey(SDL_Keycode k, Uint16 mod) {
     }
 }
 
+// True when an OpenGL renderer is drawn by the CPU (Mesa's llvmpipe and softpipe, or the like
+// on a machine without a GPU driver): SDL's own software renderer draws the game's frames two to
+// three times faster there.
+bool DrawnByCpu(SDL_Renderer* renderer) {
+#ifdef __EMSCRIPTEN__
+    (void)renderer;
+    return false;
+#else
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (!name) return false;
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(name, cpu)) return true;
+    return false;
+#endif
+}
+
+// The accelerated renderer where there is a GPU, else SDL's software one. Asking for a renderer
+// by name (SDL_RENDER_DRIVER) is obeyed as it is.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool askedSoftware = asked && SDL_strcasecmp(asked, "software") == 0;
+    SDL_Renderer* renderer = nullptr;
+    if (!offscreen && !askedSoftware) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer && !(asked && *asked) && DrawnByCpu(renderer)) {
+            Log::Info("OpenGL is drawn by the CPU here: drawing with the software renderer");
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (renderer) return renderer;
+    }
+    // The software renderer shows its picture through the window's framebuffer, which SDL would
+    // put on an OpenGL texture wherever OpenGL answers. Without a GPU that costs ten times the
+    // plain shared-memory copy (about 5 against 0.5 ms a frame at 1920x1080), and on the offscreen
+    // driver it brings up an emulated GPU for nothing. SDL_FRAMEBUFFER_ACCELERATION, when set in
+    // the environment, still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options) {
@@ -132,13 +181,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
         return nullptr;
     }
-    // The offscreen driver has no GPU; elsewhere try the accelerated renderer first.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
-    // (and its window surface must be plain memory, or SDL would bring up an emulated GPU for it).
-    if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!offscreen) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
+    b->renderer_ = CreateRenderer(b->window_);
     if (!b->renderer_) {
         Log::Warning(std::string("cannot create a renderer: ") + SDL_GetError());
         return nullptr;  // the destructor closes the window

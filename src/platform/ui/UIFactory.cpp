@@ -86,6 +86,7 @@ Toggle* CreateToggle(Transform* parent, const std::string& text, bool isOn, Vect
     Label* label =
         CreateLabel(root->transform(), text, {0, 0}, Theme::Current().fontBody, TextAnchor::MiddleLeft);
     Fill(label);
+    label->shrinkToFit = true;  // a long caption never runs out of its row
     RectOf(label)->sizeDelta = {-(box + Theme::Current().padding), 0};
     RectOf(label)->anchoredPosition = {(box + Theme::Current().padding) / 2, 0};
     auto* toggle = root->gameObject()->AddComponent<Toggle>();

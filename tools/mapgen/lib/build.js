@@ -219,6 +219,54 @@ function untangle(ring) {
   return polygonClipping.union([[...ring, ring[0]]]).map((poly) => cleanRing(poly[0].slice(0, -1)));
 }
 
+// The game's number plate: 90 x 60 canvas units at 1/100 of a world unit, times the map's icon
+// scale, centred where the tile's "Label" (or else its pivot) is; GAP is kept from other tiles'
+// land (the game draws tiles a little enlarged).
+const PLATE = [0.9, 0.6];
+const GAP = 0.04;
+
+function ringsArea(multi) {
+  return multi.reduce((a, poly) => a + polygonArea(poly.map((r) => r.slice(0, -1))), 0);
+}
+
+// A moved group's tile (the Hawaii inset) can sit against another tile so that its number plate,
+// at the pivot, covers the other tile's land. Such a tile gets a label point: the place nearest
+// the pivot, among those whose plate covers the most of the tile's own land, where the plate
+// covers no other tile. Null when the pivot is fine or no such place exists.
+function labelPoint(tile, tiles, iconScale) {
+  const w = PLATE[0] * iconScale;
+  const h = PLATE[1] * iconScale;
+  const plate = ([x, y], m = 0) => {
+    const [a, c] = [w / 2 + m, h / 2 + m];
+    return [[[x - a, y - c], [x + a, y - c], [x + a, y + c], [x - a, y + c], [x - a, y - c]]];
+  };
+  const own = tile.world.map((r) => [[...r, r[0]]]);
+  const b = bbox(tile.world);
+  const others = tiles
+    .filter((t) => t !== tile && t.group !== tile.group)
+    .map((t) => ({ t, b: bbox(t.world), rings: t.world.map((r) => [[...r, r[0]]]) }));
+  const covers = (p) =>
+    others.some((o) => {
+      if (o.b[0] > p[0] + w || o.b[2] < p[0] - w || o.b[1] > p[1] + h || o.b[3] < p[1] - h) return false;
+      return ringsArea(polygonClipping.intersection(plate(p, GAP), o.rings)) > 1e-6;
+    });
+  if (!covers(tile.pivot)) return null;
+  const steps = 40;
+  let best = null;
+  for (let i = 0; i <= steps; i++) {
+    for (let j = 0; j <= steps; j++) {
+      const p = [b[0] - w / 2 + ((b[2] - b[0] + w) * i) / steps, b[1] - h / 2 + ((b[3] - b[1] + h) * j) / steps];
+      const land = ringsArea(polygonClipping.intersection(plate(p), own));
+      if (land <= 0) continue;
+      const d = Math.hypot(p[0] - tile.pivot[0], p[1] - tile.pivot[1]);
+      if (best && (land < best.land - 1e-4 || (land <= best.land + 1e-4 && d >= best.d))) continue;
+      if (covers(p)) continue;
+      best = { p, land, d };
+    }
+  }
+  return best ? best.p : null;
+}
+
 function translateRings(rings, d) {
   return rings.map((r) => r.map(([x, y]) => [x + d[0], y + d[1]]));
 }
@@ -888,6 +936,11 @@ export function buildTemplate(def, sources, log = () => {}) {
   const height = b[3] - b[1];
   const zoom = def.zoom !== undefined ? def.zoom : zoomToFit(height);
   const iconScale = def.menu ? 1 : Math.max(0.35, Math.min(1, Math.round((quantile(nearest, 0.2) / 0.9) * 20) / 20));
+  for (const t of tiles) {
+    if (t.group === 'main') continue;
+    const p = labelPoint(t, tiles, iconScale);
+    if (p) t.label = [snap(p[0]), snap(p[1])];
+  }
   return {
     def,
     tiles,

@@ -24,7 +24,10 @@ export function templateDocument(built) {
         fields: { color: LAND, outlineColor: OUTLINE, outlineWidth: built.outlineWidth, sortingOrder: 0 },
       },
     ],
-    children: [{ name: 'Pivot', position: [num(t.pivot[0] - t.origin[0]), num(t.pivot[1] - t.origin[1]), 0] }],
+    children: [
+      { name: 'Pivot', position: [num(t.pivot[0] - t.origin[0]), num(t.pivot[1] - t.origin[1]), 0] },
+      ...(t.label ? [{ name: 'Label', position: [num(t.label[0] - t.origin[0]), num(t.label[1] - t.origin[1]), 0] }] : []),
+    ],
   }));
   const doc = {
     format: 1,
