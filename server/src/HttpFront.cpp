@@ -133,7 +133,11 @@ int WorkerCount(const Settings& settings) {
 }
 
 struct Front {
-    Front(const Settings& s, Service& svc) : settings(s), service(svc), workers(WorkerCount(s)) {
+    Front(const Settings& s, Service& svc)
+        : settings(s),
+          service(svc),
+          quickReadsInline(s.database.rfind("postgres", 0) != 0),
+          workers(WorkerCount(s)) {
         for (int i = 0; i < EventLoopCount(s.limits); ++i)
             loops.push_back(std::make_unique<net::io_context>(1));
     }
@@ -190,6 +194,9 @@ struct Front {
 
     const Settings& settings;
     Service& service;
+    // A quick read on a local (SQLite) database costs less than the trip to a worker and back;
+    // PostgreSQL's answers come over the network, so every request goes to the workers there.
+    const bool quickReadsInline;
     std::optional<WebRoot> webRoot;
     Metrics metrics;
     std::atomic<bool> stopping = false;
@@ -462,9 +469,8 @@ private:
             r.contentType = std::string(type.data(), type.size());
             r.client = client_;
             r.body = std::move(parser_->get().body());
-            return RunOnWorker([r = std::move(r), port = port_](Service& service) {
-                return port == Port::Message ? service.HandleMessage(r) : service.HandleMap(r);
-            });
+            if (front_.quickReadsInline && Service::IsQuickRead(r)) return Respond(Handle(front_.service, r));
+            return RunOnWorker([r = std::move(r), this](Service& service) { return Handle(service, r); });
         }
         if (port_ == Port::Map && front_.webRoot) {
             if (method != "GET" && method != "HEAD") return Respond({405, "method not allowed"}, "GET, HEAD");
@@ -477,17 +483,20 @@ private:
         Respond({404, "not found"});
     }
 
+    Reply Handle(Service& service, const Request& r) const {
+        try {
+            return port_ == Port::Message ? service.HandleMessage(r) : service.HandleMap(r);
+        } catch (const std::exception& e) {
+            Failures().Report("fault", std::string("request failed: ") + e.what());
+            return {500, "server error"};
+        }
+    }
+
     template <typename Work>
     void RunOnWorker(Work&& work) {
         net::post(front_.workers,
                   [self = this->shared_from_this(), work = std::forward<Work>(work)]() mutable {
-                      Reply reply;
-                      try {
-                          reply = work(self->front_.service);
-                      } catch (const std::exception& e) {
-                          Failures().Report("fault", std::string("request failed: ") + e.what());
-                          reply = {500, "server error"};
-                      }
+                      Reply reply = work(self->front_.service);
                       net::post(self->stream_.get_executor(), [self, reply = std::move(reply)]() mutable {
                           if (self->state_ == State::Closed) return;
                           self->Respond(std::move(reply));

@@ -15,9 +15,13 @@ std::mutex& LogMutex() {
 }  // namespace
 
 void LogLine(const std::string& line) {
+    // One write a line: stderr is unbuffered, and the journal reads it through a pipe.
+    std::string out;
+    out.reserve(line.size() + 1);
+    out += line;
+    out += '\n';
     const std::lock_guard lock(LogMutex());
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
+    std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 std::string LogTime() {

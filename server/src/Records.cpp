@@ -28,8 +28,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A reason as the game shows it: one line of printable text, short enough for its popup (the
+// game drops longer ones), cut between characters.
+std::string Shown(std::string reason) {
+    constexpr size_t kLongest = 150;
+    if (!IsValidUtf8(reason) || HasControlCharacter(reason)) return "This replay does not check out.";
+    if (reason.size() > kLongest) {
+        size_t cut = kLongest - 3;
+        while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;
+        reason = reason.substr(0, cut) + "...";
+    }
+    return reason;
+}
+
 Reply Bad(const std::string& why) {
-    return {400, why};
+    return {400, Shown(why)};
 }
 
 std::string NewTicket() {
@@ -64,13 +77,6 @@ std::string AuthorProblem(const std::string& author) {
     if (author.empty() || CodePointCount(author) > kMaxAuthorLength)
         return "The author name must be 1 to " + std::to_string(kMaxAuthorLength) + " characters long.";
     return {};
-}
-
-// A reason from the checker, as it may be shown: one line of printable text, not too long.
-std::string Shown(std::string reason) {
-    if (!IsValidUtf8(reason) || HasControlCharacter(reason)) return "This replay does not check out";
-    if (reason.size() > 300) reason = reason.substr(0, 297) + "...";
-    return reason;
 }
 
 struct ChildRun {
@@ -147,7 +153,16 @@ ChildRun Run(const std::vector<std::string>& args, int wallSeconds) {
 std::string Beside(const char* name) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(name) : (exe.parent_path() / name).string();
+    return ec ? std::string(name) : (exe.parent_path() / name).lexically_normal().string();
+}
+
+// The game's Resources folder as installed beside the server, else the build tree's (whose
+// Resources links to the sources).
+std::string GameResources() {
+    std::error_code ec;
+    for (const char* candidate : {"../share/marchlands/Resources", "../Resources"})
+        if (std::string path = Beside(candidate); fs::is_directory(path, ec)) return path;
+    return Beside("../share/marchlands/Resources");
 }
 
 }  // namespace
@@ -157,8 +172,7 @@ Records::Records(Store& maps, RecordStore& records, const Settings& settings)
       records_(records),
       limits_(settings.limits),
       checker_(settings.replayChecker.empty() ? Beside("marchlands-replay-check") : settings.replayChecker),
-      resources_(settings.gameResources.empty() ? Beside("../share/marchlands/Resources")
-                                                : settings.gameResources),
+      resources_(settings.gameResources.empty() ? GameResources() : settings.gameResources),
       reads_(settings.limits.requestsPerMinute) {
     std::error_code ec;
     if (!fs::is_directory(fs::path(resources_) / "Maps", ec)) {
@@ -255,8 +269,8 @@ Reply Records::Submit(const Request& request) {
     const std::optional<::Replay> replay = ::Replay::Decode(request.body, &why);
     if (!replay) return Bad("This is not a replay the game wrote (" + why + ").");
     if (replay->gameVersion != ::Replay::CurrentVersion())
-        return Bad("This replay was recorded by another version of the game (" + Shown(replay->gameVersion) +
-                   "; the server checks " + ::Replay::CurrentVersion() + ").");
+        return Bad("This replay was recorded by another version of the game (the server checks " +
+                   std::string(::Replay::CurrentVersion()) + ").");
     if (replay->result != ::Replay::Result::Won) return Bad("This replay is not of a win.");
     Job job;
     if (!FindMap(*replay, job.mapKey, job.document, why)) return Bad(why + ".");
@@ -383,7 +397,9 @@ RecordStore::Ticket Records::Check(const Job& job) {
         return verdict;
     }
     if (!line.value("accepted", false)) {
-        verdict.reason = Shown(line.value("reason", std::string("This replay does not check out")) + ".");
+        std::string reason = line.value("reason", std::string("This replay does not check out"));
+        if (!reason.empty() && reason.back() != '.') reason += '.';
+        verdict.reason = Shown(reason);
         return verdict;
     }
     const double seconds = line.value("time", -1.0);

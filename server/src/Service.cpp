@@ -49,6 +49,23 @@ const char* Service::MethodFor(bool messageService, std::string_view path) {
     return nullptr;
 }
 
+bool Service::IsQuickRead(const Request& request) {
+    const std::string& path = request.path;
+    if (request.method != "GET") return false;
+    const bool list = path == "/popular" || path == "/most_recent" || path == "/author";
+    if (!list && path != "/messages_get" && path != "/get_map_new") return false;
+    const auto params = ParseForm(request.query);
+    if (!params) return true;  // answered with a 400 at once
+    if (path == "/get_map_new") {
+        const std::string* downloaded = Find(*params, "downloaded");
+        return downloaded && *downloaded == "1";  // a first download counts a view: a write
+    }
+    if (!list) return true;
+    if (path == "/author" && Find(*params, "author")) return false;  // a search
+    const auto offset = Number(*params, "item_index", kMaxItemIndex);
+    return !offset || *offset < kQuickListDepth;
+}
+
 bool Service::OverLimit(const std::string& client, const char* kind, int limit, int64_t window) {
     const int64_t now = clock();
     return store_.CountHit(client, kind, now - now % window) > limit;

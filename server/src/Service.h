@@ -48,6 +48,11 @@ public:
 
     // The method a path of a service takes, or nullptr when the service has no such path.
     static const char* MethodFor(bool messageService, std::string_view path);
+    // True for a read that costs a few index steps and writes nothing: the first pages of the
+    // plain lists, the news and a repeated download. On a local database the event loop answers
+    // these itself instead of handing them to a worker and back; searches, deep pages and
+    // writes, whose time depends on the data or on locks, always go to the workers.
+    static bool IsQuickRead(const Request& request);
 
     int64_t DatabaseErrors() const { return databaseErrors_; }
 

@@ -41,6 +41,7 @@ constexpr size_t kMaxAuthorLength = 50;         // code points
 constexpr size_t kMaxDescriptionLength = 1000;  // code points
 constexpr long long kMaxPageCount = 50;         // `count` above this is cut to it
 constexpr long long kMaxItemIndex = 1000000;    // `item_index` above this is a bad request
+constexpr long long kQuickListDepth = 1000;     // list pages before this are cheap index walks
 constexpr size_t kMaxLanguageLength = 32;
 constexpr const char* kTeamAuthor = "Marchlands Team";
 

@@ -3,7 +3,9 @@
 // counters hold across the processes, and what one process stores the others show.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -198,6 +200,61 @@ TEST(DeployTest, ShippedUnitScoresLowInSystemdSecurity) {
         << status << "\n"
         << out;
     EXPECT_LE(std::stod(match[1].str()), 2.5) << out;
+}
+
+// There is no service manager here to start the unit, so the server runs under the unit's
+// run-time limits applied by server/deploy/run-confined (its system-call filter, address
+// families, no writable code, no capabilities, its umask, and an unprivileged user when the
+// test runs as root), and does a player's round of requests and a clean stop.
+TEST(DeployTest, TheServerWorksUnderTheUnitsLimits) {
+    for (const char* tool : {"/usr/bin/systemd-analyze", "/usr/bin/python3"}) {
+        if (!std::filesystem::exists(tool)) GTEST_SKIP() << "no " << tool << " here";
+    }
+    TempFolder folder;
+    const TestCertificate& cert = GetTestCertificate();
+    std::filesystem::copy_file(cert.cert, folder.File("cert.pem"));
+    std::filesystem::copy_file(cert.key, folder.File("key.pem"));
+    std::vector<std::string> args = {MARCHLANDS_SERVER_DATA "/deploy/run-confined"};
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody) GTEST_SKIP() << "no user nobody";
+        for (const char* name : {"", "cert.pem", "key.pem"})
+            ASSERT_EQ(chown(folder.File(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        chmod(folder.Path().c_str(), 0700);
+        args.insert(args.end(), {"--user", "nobody"});
+    }
+    args.emplace_back("--");
+    for (std::string& a : TestServerArgs(folder.File("maps.db"))) {
+        if (a == cert.cert) a = folder.File("cert.pem");
+        if (a == cert.key) a = folder.File("key.pem");
+        args.push_back(std::move(a));
+    }
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(args, folder.Path().string())) << server.Log();
+
+    HttpsClient https(cert.cert);
+    const nlohmann::ordered_json doc = {
+        {"tiles", nlohmann::json::array({{{"e", true}, {"t", 1}, {"tn", "Texas"}}})},
+        {"templateName", "US Southwest"},
+        {"mapName", "Confined"}};
+    const HttpResult upload = https.PostForm(
+        server.mapPort, "/upload_map",
+        {{"author", "a"}, {"map_name", "Confined"}, {"description", "d"}, {"json_data", doc.dump()}});
+    EXPECT_NE(upload.body.find("successful"), std::string::npos) << upload.body << server.Log();
+    for (const char* path : {"/popular?item_index=0&count=6", "/map_name?map_name=conf&item_index=0&count=6",
+                             "/get_map_new?map_id=1&downloaded=0", "/add_metrics_new?mode=1&map_id=1",
+                             "/messages_get?language=English", "/health"}) {
+        EXPECT_EQ(https.Get(server.mapPort, path).status, 200) << path << server.Log();
+    }
+    const auto maps = ClientReadList(https.Get(server.mapPort, "/popular?item_index=0&count=6").body);
+    ASSERT_TRUE(maps && maps->size() == 1u) << server.Log();
+    EXPECT_EQ((*maps)[0].likes, 1);
+    EXPECT_EQ((*maps)[0].views, 1);
+    struct stat info {};
+    ASSERT_EQ(stat(folder.File("maps.db").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+    EXPECT_EQ(server.Log().find("not permitted"), std::string::npos) << server.Log();
 }
 
 }  // namespace

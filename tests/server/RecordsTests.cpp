@@ -204,5 +204,16 @@ TEST_P(RecordsTest, WithoutTheGameRecordsAreOff) {
     EXPECT_NE(server_.Log().find("verified records are off"), std::string::npos) << server_.Log();
 }
 
+// A checker that gives no verdict (here one that only fails) refuses the record without keeping
+// anything, and says the server could not check it.
+TEST_P(RecordsTest, ACheckerWithoutAVerdictKeepsNothing) {
+    StartServer({"--replay-checker", "/bin/false"});
+    const std::string key = ShareMap();
+    const auto v = Verdict(Submit("Ann", won_));
+    EXPECT_EQ(v.value("state", ""), "refused");
+    EXPECT_NE(v.value("reason", "").find("could not check"), std::string::npos) << v.dump();
+    EXPECT_TRUE(Board(key, "Ann")["records"].empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsTest, testing::Values("sqlite"), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, RecordsTest, testing::Values("postgres"), BackendName);

@@ -195,3 +195,38 @@ TEST_F(ServiceTest, DeepPagesFromRememberedKeysEqualCountedPages) {
 }
 
 }  // namespace
+
+// Only reads whose cost does not grow with the data or wait on a lock may run on an event loop:
+// a search, a deep page or a write there would hold up every connection of that loop.
+TEST(QuickReadTest, OnlyShallowPlainReadsSkipTheWorkers) {
+    const struct {
+        const char* method;
+        const char* path;
+        const char* query;
+        bool quick;
+    } cases[] = {
+        {"GET", "/popular", "item_index=0&count=6", true},
+        {"GET", "/most_recent", "item_index=999&count=50", true},
+        {"GET", "/author", "item_index=0&count=6", true},  // by author name, no search
+        {"GET", "/messages_get", "language=English", true},
+        {"GET", "/get_map_new", "map_id=7&downloaded=1", true},
+        {"GET", "/popular", "item_index=abc&count=6", true},  // refused at once
+        {"GET", "/popular", "item_index=1000&count=6", false},
+        {"GET", "/popular", "item_index=50000&count=6", false},
+        {"GET", "/author", "author=bob&item_index=0&count=6", false},
+        {"GET", "/map_name", "map_name=castle&item_index=0&count=6", false},
+        {"GET", "/author_uncensored", "author=bob&item_index=0&count=6", false},
+        {"GET", "/get_map_new", "map_id=7&downloaded=0", false},  // counts a view
+        {"GET", "/get_map_new", "map_id=7", false},
+        {"GET", "/add_metrics_new", "mode=1&map_id=7", false},
+        {"POST", "/upload_map", "", false},
+        {"POST", "/popular", "item_index=0&count=6", false},
+    };
+    for (const auto& c : cases) {
+        Request r;
+        r.method = c.method;
+        r.path = c.path;
+        r.query = c.query;
+        EXPECT_EQ(Service::IsQuickRead(r), c.quick) << c.method << " " << c.path << "?" << c.query;
+    }
+}

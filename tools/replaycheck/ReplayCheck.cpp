@@ -33,12 +33,29 @@ std::string Clock(double seconds) {
     return buf;
 }
 
+std::optional<std::string> Variable(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
 }  // namespace
 
-ReplayChecker::ReplayChecker() {
+ReplayChecker::ReplayChecker()
+    : locale_(Variable("MARCHLANDS_LOCALE")),
+      dataDir_(Variable("MARCHLANDS_DATA_DIR")),
+      approximate_(ml::Text::UsingApproximateMetrics()) {
+    ml::Engine::Get().Reset();
     // The reasons are given in English, whatever the machine's language.
     setenv("MARCHLANDS_LOCALE", "en", 1);
     ConfigureGamePlatform();
+    // Nothing is drawn: text is measured the quick way.
     ml::Text::SetApproximateMetrics(true);
     std::random_device rd;
     data_ = std::filesystem::temp_directory_path() /
@@ -57,6 +74,9 @@ ReplayChecker::~ReplayChecker() {
     MyPlayerPrefs::instance = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(data_, ec);
+    Restore("MARCHLANDS_LOCALE", locale_);
+    Restore("MARCHLANDS_DATA_DIR", dataDir_);
+    ml::Text::SetApproximateMetrics(approximate_);
 }
 
 ReplayChecker::Verdict ReplayChecker::Check(std::string_view replayBytes,
@@ -75,7 +95,10 @@ ReplayChecker::Verdict ReplayChecker::Check(std::string_view replayBytes,
     const size_t length = replay->deltas.size();
     const float claimed = replay->gameSeconds;
 
+    // As in the game, a replay is watched from the replays screen: no match of an earlier check
+    // may still run when it starts.
     MatchReplay::Stop();
+    ml::Engine::Get().LoadSceneNow(GameScenes::kReplays);
     if (std::string refusal = MatchReplay::Watch(std::move(*replay)); !refusal.empty())
         return Refuse(refusal);
     // Every step at once, undrawn, as a jump through the replay does it.
@@ -89,6 +112,7 @@ ReplayChecker::Verdict ReplayChecker::Check(std::string_view replayBytes,
     v.steps = MatchReplay::Step();
     if (Node::instance) v.endHash = MatchReplay::StateHash(*Node::instance);
     MatchReplay::Stop();
+    ml::Engine::Get().LoadSceneNow(GameScenes::kReplays);
 
     if (played.diverged)
         return Refuse("This replay went differently from the recorded match (at step " +

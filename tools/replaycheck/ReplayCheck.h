@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,4 +36,7 @@ public:
 
 private:
     std::filesystem::path data_;
+    // What the checker changed in the process, given back when it goes.
+    std::optional<std::string> locale_, dataDir_;
+    bool approximate_ = false;
 };

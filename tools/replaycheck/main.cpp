@@ -47,6 +47,20 @@ bool ReadAll(const std::string& path, std::string& out, size_t limit) {
     return !in->bad();
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory, so the sanitizer
+// build (a test build) cannot run under an address-space limit; it keeps the CPU limit only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimit = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressLimit = false;
+#else
+constexpr bool kAddressLimit = true;
+#endif
+#else
+constexpr bool kAddressLimit = true;
+#endif
+
 bool Limit(int resource, unsigned long long value) {
     rlimit l{};
     l.rlim_cur = l.rlim_max = static_cast<rlim_t>(value);
@@ -79,7 +93,8 @@ int main(int argc, char** argv) {
         }
     }
     if (replayPath.empty()) return Usage();
-    if ((cpuSeconds && !Limit(RLIMIT_CPU, cpuSeconds)) || (memoryMb && !Limit(RLIMIT_AS, memoryMb << 20))) {
+    if ((cpuSeconds && !Limit(RLIMIT_CPU, cpuSeconds)) ||
+        (memoryMb && kAddressLimit && !Limit(RLIMIT_AS, memoryMb << 20))) {
         std::fprintf(stderr, "marchlands-replay-check: cannot set the limits\n");
         return 2;
     }
