@@ -16,10 +16,12 @@
 
 namespace {
 
+// Kept past the end of the process: the engine's own statics may be destroyed before it at exit,
+// and the checker's destructor resets the engine (the corpus test drops it while all is alive).
 std::unique_ptr<ReplayChecker>& Checker() {
-    static std::unique_ptr<ReplayChecker> checker;
-    if (!checker) checker = std::make_unique<ReplayChecker>();
-    return checker;
+    static auto* checker = new std::unique_ptr<ReplayChecker>();
+    if (!*checker) *checker = std::make_unique<ReplayChecker>();
+    return *checker;
 }
 
 std::string Fixture(const char* name) {
