@@ -234,8 +234,18 @@ TEST(DeployTest, TheServerWorksUnderTheUnitsLimits) {
         if (a == cert.key) a = folder.File("key.pem");
         args.push_back(std::move(a));
     }
+    // A sanitizer build's leak check traces the process at exit, which the filter forbids, as
+    // it should: the check is left out for this one run.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
     ServerProcess server;
-    ASSERT_TRUE(server.Start(args, folder.Path().string())) << server.Log();
+    const bool started = server.Start(args, folder.Path().string());
+    if (sanitizer) {
+        setenv("ASAN_OPTIONS", sanitizer, 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
+    ASSERT_TRUE(started) << server.Log();
 
     HttpsClient https(cert.cert);
     const HttpResult upload = https.PostForm(server.mapPort, "/upload_map",
