@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // The browser build against the desktop build, in one run on this machine:
 //   - frame time: headless chromium on SwiftShader against the desktop game on SDL's software
-//     renderer (offscreen), the same screens at 1280x720 (the main menu, "Counties at War");
+//     renderer (offscreen), the same screens at 1280x720 (the main menu, "Counties at War", and
+//     the heavy battle of the render benchmark, bench/data/CountiesAtWarSpread.json, played
+//     undrawn at 8x to where some 1,100 units are in flight);
 //   - bytes a player downloads before the first menu frame, and everything (brotli, sizes.json);
 //   - time from opening the page (loopback) to the first menu frame, against the desktop game's
 //     cold start to its first frame.
@@ -20,37 +22,73 @@ const game = path.join(nativeBuild, 'marchlands');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The heavy battle is one more AI battle, after the shipped ones: a copy of Resources/ with it
+// for the desktop game, and the same file written into the page's resources before it starts.
+const kHeavy = {file: path.join(__dirname, '../data/CountiesAtWarSpread.json'), name: 'B99 Heavy Battle.json',
+  fastForward: 2330, seed: 7};
+const battles = path.join(__dirname, '../../Resources/Maps/AIBattles');
+kHeavy.level = `2:${fs.readdirSync(battles).filter((f) => !f.startsWith('.')).length}`;
+function heavyResources() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'marchlands-bench-resources-'));
+  fs.cpSync(path.join(__dirname, '../../Resources'), dir, {recursive: true});
+  fs.copyFileSync(kHeavy.file, path.join(dir, 'Maps/AIBattles', kHeavy.name));
+  return dir;
+}
+
 // Seconds the desktop game takes for `frames` frames of a screen, start and exit included.
-function nativeSeconds(args, frames) {
+function nativeSeconds(args, frames, env = {}) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'marchlands-bench-'));
   const start = process.hrtime.bigint();
   execFileSync(game, [...args, '--size', '1280x720', '--frames', String(frames)],
-    {env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', MARCHLANDS_DATA_DIR: data}});
+    {env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', MARCHLANDS_DATA_DIR: data, ...env},
+      stdio: ['ignore', 'ignore', 'ignore']});
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   fs.rmSync(data, {recursive: true, force: true});
   return seconds;
 }
 
 // Milliseconds of one frame's work: the difference of a long and a short run, per frame.
-function nativeFrameMs(args) {
+function nativeFrameMs(args, env) {
   const long = [], short = [];
   for (let i = 0; i < runs; ++i) {
-    short.push(nativeSeconds(args, 20));
-    long.push(nativeSeconds(args, 320));
+    short.push(nativeSeconds(args, 20, env));
+    long.push(nativeSeconds(args, 320, env));
   }
   return (median(long) - median(short)) * 1000 / 300;
 }
 
-async function webFrameMs(browser, url) {
+// The median engine tick of the page's last 240 frames, and the units in flight then.
+async function webFrameMs(browser, url, extraFile) {
   const results = [];
+  let units = 0;
   for (let i = 0; i < Math.max(1, Math.ceil(runs / 2)); ++i) {
     const ctx = await browser.createIncognitoBrowserContext();
-    const {page} = await h.openGame(ctx, url, {width: 1280, height: 720});
+    const page = await ctx.newPage();
+    if (extraFile) await addFileBeforeStart(page, extraFile);
+    await page.setViewport({width: 1280, height: 720});
+    await page.goto(url, {waitUntil: 'load'});
+    await h.waitForFrame(page, 300000);
     await pause(6000);  // 240 frames are kept
-    results.push((await h.probe(page)).frameMs);
+    const state = await h.probe(page);
+    results.push(state.frameMs);
+    units = state.units;
     await ctx.close();
   }
-  return median(results);
+  return {ms: median(results), units};
+}
+
+// Writes {path, text} into the page's file system once its resources are in, before the game runs.
+async function addFileBeforeStart(page, file) {
+  await page.evaluateOnNewDocument((file) => {
+    Object.defineProperty(window, 'Module', {configurable: true, set(m) {
+      const ready = m.onRuntimeInitialized;
+      m.onRuntimeInitialized = () => {
+        window.FS.writeFile(file.path, file.text);
+        if (ready) ready();
+      };
+      Object.defineProperty(window, 'Module', {value: m, writable: true, configurable: true});
+    }});
+  }, file);
 }
 
 async function main() {
@@ -80,12 +118,23 @@ async function main() {
     console.log(`first menu frame: page ${webStart.toFixed(0)} ms, desktop cold start ${nativeStart.toFixed(0)} ms ` +
       `(the whole run of one frame): ${(webStart / nativeStart).toFixed(2)}x (goal within 3x)`);
 
-    for (const [name, args, query] of [['main menu', [], ''], ['Counties at War', ['--level', '2:5'], '?level=2:5']]) {
-      const web = await webFrameMs(browser, url + query);
-      const native = nativeFrameMs(args);
-      console.log(`frame time, ${name} at 1280x720: browser ${web.toFixed(2)} ms, desktop ${native.toFixed(2)} ms: ` +
-        `${(web / native).toFixed(2)}x (goal within 2x)`);
+    const resources = heavyResources();
+    const heavyArgs = ['--level', kHeavy.level, '--seed', String(kHeavy.seed), '--fast-forward', String(kHeavy.fastForward)];
+    const screens = [
+      {name: 'main menu', args: [], query: ''},
+      {name: 'Counties at War', args: ['--level', '2:5'], query: '?level=2:5'},
+      {name: 'heavy battle', args: heavyArgs, env: {MARCHLANDS_RESOURCES: resources},
+        query: `?level=${kHeavy.level}&fastforward=${kHeavy.fastForward}`,
+        file: {path: '/Resources/Maps/AIBattles/' + kHeavy.name, text: fs.readFileSync(kHeavy.file, 'utf8')}},
+    ];
+    for (const screen of screens) {
+      const web = await webFrameMs(browser, url + screen.query, screen.file);
+      const native = nativeFrameMs(screen.args, screen.env);
+      const units = screen.file ? ` (${web.units} units in flight in the page)` : '';
+      console.log(`frame time, ${screen.name} at 1280x720: browser ${web.ms.toFixed(2)} ms, desktop ` +
+        `${native.toFixed(2)} ms: ${(web.ms / native).toFixed(2)}x (goal within 2x)${units}`);
     }
+    fs.rmSync(resources, {recursive: true, force: true});
   } finally {
     await browser.close();
     server.close();

@@ -30,12 +30,14 @@ foreach(dir nlohmann boost)
   endif()
 endforeach()
 
-# Exceptions are on in every piece: the JSON reader reports bad documents by throwing.
-add_compile_options(-fexceptions)
+# Exceptions are on in every piece: the JSON reader reports bad documents by throwing. They are
+# WebAssembly's own (a current browser has them): the emulated ones route every call that may
+# throw through JavaScript, which costs a sixth of a busy frame.
+add_compile_options(-fwasm-exceptions)
 # The library's coroutines are the experimental ones (platform/Coroutine.h), which clang 14
 # accepts in C++20 mode with a note that they will go.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_link_options(-fwasm-exceptions)
 
 function(web_library name)
   cmake_parse_arguments(W "" "" "LIBS;INCLUDES;LINK" ${ARGN})

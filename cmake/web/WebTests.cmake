@@ -15,11 +15,13 @@ set(web_test_sources
   tests/simulation/AIBattleTest.cpp
   tests/platform/FloatTextTest.cpp
   tests/maps/MapDataTest.cpp
-  tests/support/GamePlatformEnvironment.cpp)
+  tests/support/GamePlatformEnvironment.cpp
+  tests/web/ReplayAcrossBuildsTest.cpp
+  tools/bot/PlayerBot.cpp)
 list(TRANSFORM web_test_sources PREPEND "${CMAKE_SOURCE_DIR}/")
 add_executable(marchlands_web_tests ${web_test_sources})
 set_target_properties(marchlands_web_tests PROPERTIES SUFFIX ".js")
-target_include_directories(marchlands_web_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_include_directories(marchlands_web_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(marchlands_web_tests PRIVATE marchlands_game PkgConfig::SDL2_MIXER PkgConfig::SDL2
   gtest gtest_main)
 target_compile_definitions(marchlands_web_tests PRIVATE
@@ -35,6 +37,14 @@ add_test(NAME web.native-parity
   COMMAND ${NODE_EXECUTABLE} $<TARGET_FILE:marchlands_web_tests>
     --gtest_filter=AIBattleTest.SeededBattleMatchesTheGoldenHash:AIBattleTest.SameSeedSameBattle:FloatText*:MapData*)
 set_tests_properties(web.native-parity PROPERTIES LABELS web TIMEOUT 900
+  ENVIRONMENT "MARCHLANDS_RESOURCES=${CMAKE_SOURCE_DIR}/Resources;SDL_AUDIODRIVER=dummy")
+
+# A replay recorded by the desktop build plays back the same here, and the reverse (the desktop
+# build's test binary, build/default, takes part; without it the test is skipped).
+add_test(NAME web.replay-parity
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/replay-parity.js
+    ${CMAKE_SOURCE_DIR}/build/default/tests/marchlands_tests $<TARGET_FILE:marchlands_web_tests>)
+set_tests_properties(web.replay-parity PROPERTIES LABELS web TIMEOUT 900 SKIP_RETURN_CODE 77
   ENVIRONMENT "MARCHLANDS_RESOURCES=${CMAKE_SOURCE_DIR}/Resources;SDL_AUDIODRIVER=dummy")
 
 # The page in headless chromium (the npm packages come with `scripts/setup web`); the menu is

@@ -118,4 +118,38 @@ mergeInto(LibraryManager.library, {
     });
   },
   marchlands_fetch_late_file__deps: ['$FS', '$marchlandsState'],
+
+  // SDL's renderer asks whether the framebuffer is complete at every change of render target,
+  // and each answer is a round trip to the browser's GPU process (a tenth of a busy frame). The
+  // answer only changes with what is attached, and SDL gives a texture its storage once, when it
+  // makes it (texture names are never reused): a "complete" is kept for the framebuffer and the
+  // texture attached to it. These stand for emscripten's own calls, which SDL looks up by name.
+  $marchlandsFramebuffers: {bound: 0, attached: {}, complete: {}},
+  emscripten_glBindFramebuffer__deps: ['$GL', '$marchlandsFramebuffers'],
+  emscripten_glBindFramebuffer: function (target, framebuffer) {
+    if (target === 0x8D40 /* GL_FRAMEBUFFER */) marchlandsFramebuffers.bound = framebuffer;
+    else marchlandsFramebuffers.complete = {};
+    GLctx.bindFramebuffer(target, GL.framebuffers[framebuffer]);
+  },
+  emscripten_glFramebufferTexture2D__deps: ['$GL', '$marchlandsFramebuffers'],
+  emscripten_glFramebufferTexture2D: function (target, attachment, textarget, texture, level) {
+    var f = marchlandsFramebuffers;
+    if (target === 0x8D40) f.attached[f.bound] = [attachment, textarget, texture, level].join();
+    else f.complete = {};
+    GLctx.framebufferTexture2D(target, attachment, textarget, GL.textures[texture], level);
+  },
+  emscripten_glFramebufferRenderbuffer__deps: ['$GL', '$marchlandsFramebuffers'],
+  emscripten_glFramebufferRenderbuffer: function (target, attachment, renderbuffertarget, renderbuffer) {
+    marchlandsFramebuffers.attached[marchlandsFramebuffers.bound] = undefined;
+    GLctx.framebufferRenderbuffer(target, attachment, renderbuffertarget, GL.renderbuffers[renderbuffer]);
+  },
+  emscripten_glCheckFramebufferStatus__deps: ['$marchlandsFramebuffers'],
+  emscripten_glCheckFramebufferStatus: function (target) {
+    var f = marchlandsFramebuffers, key = f.bound + ':' + f.attached[f.bound];
+    if (target !== 0x8D40 || f.attached[f.bound] === undefined) return GLctx.checkFramebufferStatus(target);
+    if (f.complete[key]) return 0x8CD5;  // GL_FRAMEBUFFER_COMPLETE
+    var status = GLctx.checkFramebufferStatus(target);
+    if (status === 0x8CD5) f.complete[key] = true;
+    return status;
+  },
 });

@@ -1,17 +1,18 @@
 #!/usr/bin/env node
 // Makes the folder the map server serves (`--web-root DIR`) from a browser build: the game's
 // files under content-hashed names (cached for good by browsers), the page that names them, the
-// late-fetched fonts, and a gzip and a brotli sibling of every file worth compressing.
-//   node pack.js <build folder> <page> <out folder> [late file=path in the game ...]
+// files fetched later (the big layouts when the game first reads them, fonts when a text needs
+// them), and a gzip and a brotli sibling of every file.
+//   node pack.js <build folder> <page> <out folder> <lazy.json> [late file=path in the game ...]
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const crypto = require('crypto');
 const zlib = require('zlib');
 
-const [buildDir, page, outDir, ...late] = process.argv.slice(2);
-if (!outDir) {
-  console.error('usage: pack.js <build folder> <page> <out folder> [file=path ...]');
+const [buildDir, page, outDir, lazyList, ...late] = process.argv.slice(2);
+if (!lazyList) {
+  console.error('usage: pack.js <build folder> <page> <out folder> <lazy.json> [file=path ...]');
   process.exit(2);
 }
 
@@ -41,20 +42,28 @@ for (const name of ['marchlands.js', 'marchlands.wasm', 'marchlands.data']) {
   fs.copyFileSync(from, path.join(outDir, to));
   files[name] = to;
 }
+function copyInto(folder, from) {
+  const to = folder + '/' + hashedName(from, path.basename(from));
+  fs.mkdirSync(path.join(outDir, folder), {recursive: true});
+  fs.copyFileSync(from, path.join(outDir, to));
+  return to;
+}
 const lateFiles = {};
 for (const entry of late) {
   const [from, inGame] = entry.split('=');
-  const to = 'fonts/' + hashedName(from, path.basename(from));
-  fs.mkdirSync(path.join(outDir, 'fonts'), {recursive: true});
-  fs.copyFileSync(from, path.join(outDir, to));
-  lateFiles[inGame] = to;
+  lateFiles[inGame] = copyInto('fonts', from);
 }
+const lazyFiles = {};
+for (const [inGame, {file, size}] of Object.entries(JSON.parse(fs.readFileSync(lazyList, 'utf8'))))
+  lazyFiles[inGame] = {url: copyInto('lazy', file), size};
 let html = fs.readFileSync(page, 'utf8');
-html = html.replace('/*FILES*/{}', JSON.stringify(files)).replace('/*LATE*/{}', JSON.stringify(lateFiles));
+html = html.replace('/*FILES*/{}', JSON.stringify(files)).replace('/*LATE*/{}', JSON.stringify(lateFiles))
+  .replace('/*LAZY*/{}', JSON.stringify(lazyFiles));
 fs.writeFileSync(path.join(outDir, 'index.html'), html);
 
 const sizes = {};
-for (const name of [...Object.values(files), ...Object.values(lateFiles), 'index.html']) {
+for (const name of [...Object.values(files), ...Object.values(lateFiles),
+  ...Object.values(lazyFiles).map((f) => f.url), 'index.html']) {
   const file = path.join(outDir, name);
   compress(file);
   sizes[name] = {

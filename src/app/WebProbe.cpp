@@ -17,6 +17,7 @@
 #include "platform/Graphic.h"
 #include "platform/Screen.h"
 #include "playerdata/MyPlayerPrefs.h"
+#include "simulation/MovingPopulation.h"
 #include "simulation/Tile.h"
 
 // What the page's own tests ask of the running game (tests/web): the scene, the player's coins
@@ -34,6 +35,13 @@ double MedianFrameTime() {
     std::vector<double> sorted = frameTimes;
     std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
     return sorted[sorted.size() / 2];
+}
+
+size_t UnitsInFlight() {
+    size_t n = 0;
+    if (Node::instance)
+        for (auto& u : Node::instance->movingPopulations) n += u ? 1 : 0;
+    return n;
 }
 
 nlohmann::json Point(ml::Vector2 p) {
@@ -86,6 +94,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* marchlands_probe(const char* names) {
         {"gameOver", Node::instance && Node::instance->gameOver()},
         {"frameMs", MedianFrameTime()},
         {"frames", frameTimes.size()},
+        {"units", UnitsInFlight()},
     };
     nlohmann::json found = nlohmann::json::object();
     const nlohmann::json wanted = nlohmann::json::parse(names ? names : "[]", nullptr, false);

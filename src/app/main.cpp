@@ -51,7 +51,7 @@ constexpr const char* kMainMenuImages[] = {"Images/Logo", "Images/Coin"};
 
 constexpr const char* kUsage =
     "usage: marchlands [--screenshot <file.png> [--frames N]] [--size WxH] [--level C:I] [--seed S] "
-    "[--verbose]\n";
+    "[--fast-forward N] [--verbose]\n";
 
 void PrintHelp() {
     std::cout
@@ -66,6 +66,8 @@ void PrintHelp() {
            "  --screenshot FILE.png  render offscreen, save the last frame and exit\n"
            "  --frames N             frames to render before the screenshot (default 3); without\n"
            "                         --screenshot, render N frames and exit\n"
+           "  --fast-forward N       first play N frames undrawn at eight times the speed\n"
+           "                         (benchmarks: a battle at its busiest)\n"
            "  --verbose              print the log's information lines too\n"
            "  --help                 show this text and exit\n"
            "  --version              show the version and exit\n"
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
     int frames = 3;
     bool framesGiven = false;
     int category = -1, level = 0;
+    int fastForward = 0;
     uint64_t seed = 0;
     bool seeded = false;
     ml::SdlBackendOptions options;
@@ -186,6 +189,8 @@ int main(int argc, char** argv) {
             seeded = true;
         } else if (a == "--level" && i + 1 < argc &&
                    std::sscanf(argv[++i], "%d:%d", &category, &level) == 2) {
+        } else if (a == "--fast-forward" && i + 1 < argc) {
+            fastForward = std::max(0, std::atoi(argv[++i]));
         } else
             return Usage();
     }
@@ -211,6 +216,13 @@ int main(int argc, char** argv) {
         GameScenes::BootToMatch(category, level);
     else
         GameScenes::Boot();
+    if (fastForward > 0) {
+        // At the fastest speed (a step of eight frames' game time), undrawn, as a replay jumping
+        // ahead plays them.
+        engine.SetStepSource({[] { return 1; }, [] { return 8.f / 60.f; }, [] { return false; }});
+        for (int i = 0; i < fastForward; ++i) engine.Tick(1.0 / 60.0);
+        engine.SetStepSource({});
+    }
     bool ok = true;
     if (screenshot.empty() && !framesGiven) {
 #ifdef __EMSCRIPTEN__

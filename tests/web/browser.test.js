@@ -29,9 +29,10 @@ after(async () => {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Without a map server beside the page, the menu's news request fails, and the browser says so
-// on the console: only those lines are let through.
-const kNoServer = /^Failed to load resource: net::ERR_CONNECTION_REFUSED$/;
+// The plain loopback file server these tests use has no message service and no TLS, and the
+// game asks only over HTTPS: the menu's news request to the page's origin fails, and the browser
+// says so on the console. Only that line is let through.
+const kNoServer = /^Failed to load resource: net::ERR_SSL_PROTOCOL_ERROR https:\/\/[^/]+\/messages_get\?/;
 function realErrors(errors) {
   return errors.filter((e) => !kNoServer.test(e));
 }

@@ -14,6 +14,8 @@ const nativeBuild = process.env.MARCHLANDS_NATIVE_BUILD || path.join(__dirname, 
 const serverBinary = path.join(nativeBuild, 'server/marchlands-server');
 const haveServer = fs.existsSync(serverBinary);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+// The message a new server's database starts with.
+const kWelcome = 'Welcome to the community maps! Share your own from the map editor.';
 
 let server, dir, url, browser;
 before(async () => {
@@ -55,6 +57,18 @@ test('the community list loads from the map server that serves the page, and a d
     const {found} = await h.probe(page, ['California', 'Nevada']);
     await h.touchDrag(page, found.California, found.Nevada);
     await h.until(page, async () => (await h.probe(page)).gameOver, 'the end of the tutorial', 60000);
+    await page.waitForFunction('Module.marchlands.savesDurable()', {timeout: 20000});
+    await page.reload({waitUntil: 'load'});
+    await h.waitForFrame(page);
+    // The menu's news comes from the same server, on the page's own origin; its button opens it
+    // once it has arrived.
+    const news = await h.where(page, 'News');
+    await h.until(page, async () => {
+      await h.tap(page, news);
+      await pause(300);
+      return (await h.probe(page, [kWelcome])).found[kWelcome];
+    }, 'the news message');
+    await h.shot(page, 'menu-news-844x390.png');
     await page.reload({waitUntil: 'load'});
     await h.waitForFrame(page);
     await h.tap(page, await h.where(page, 'Community Maps'));
@@ -69,8 +83,6 @@ test('the community list loads from the map server that serves the page, and a d
     }, 'the downloaded map in a match');
     await pause(1000);
     await h.shot(page, 'community-match-844x390.png');
-    // The news comes from the message service, another port and so another origin than the page.
-    const others = errors.filter((e) => !/^Failed to load resource: net::ERR_/.test(e) && !/CORS/.test(e));
-    assert.deepStrictEqual(others, []);
+    assert.deepStrictEqual(errors, []);
     await ctx.close();
   });

@@ -25,7 +25,12 @@ async function launch() {
 async function openGame(browser, url, viewport, options = {}) {
   const page = await browser.newPage();
   const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  // A failed resource is named by its address, which the console line leaves out.
+  page.on('console', (m) => {
+    if (m.type() !== 'error') return;
+    const at = m.location() && m.location().url;
+    errors.push(/^Failed to load resource/.test(m.text()) && at ? `${m.text()} ${at}` : m.text());
+  });
   page.on('pageerror', (e) => errors.push(e.message));
   await page.setViewport(viewport);
   await page.goto(url, {waitUntil: 'load'});

@@ -23,19 +23,25 @@ struct Transfer {
     std::string postFields;
     std::string contentType;
     const char* headers[3] = {"Content-Type", nullptr, nullptr};
+    emscripten_fetch_t* fetch = nullptr;  // once emscripten_fetch has returned it
 };
 
 struct Client {
-    std::unordered_map<emscripten_fetch_t*, std::unique_ptr<Transfer>> transfers;
+    // By the transfer each fetch names as its user data: a fetch that fails at once finishes
+    // inside emscripten_fetch, before its handle is returned.
+    std::unordered_map<Transfer*, std::unique_ptr<Transfer>> transfers;
     std::deque<std::pair<Pending<HttpReply>, HttpReply>> done;
     HttpSettings settings;
+    bool starting = false;  // within emscripten_fetch: the caller closes a fetch that finished
 
     void Close() {
-        for (auto& [fetch, t] : transfers) {
-            t->result.Complete({false, 0, {}, "cancelled"});
-            emscripten_fetch_close(fetch);
-        }
+        // Closing a fetch in flight calls its error handler, which finds no transfer any more.
+        auto closing = std::move(transfers);
         transfers.clear();
+        for (auto& [key, t] : closing) {
+            t->result.Complete({false, 0, {}, "cancelled"});
+            if (t->fetch) emscripten_fetch_close(t->fetch);
+        }
         while (!done.empty()) {
             done.front().first.Complete(std::move(done.front().second));
             done.pop_front();
@@ -48,14 +54,12 @@ Client& TheClient() {
     return client;
 }
 
-// Called by the browser for every end of a request: a reply of any status, or none.
+// Called by the browser for every end of a request: a reply of any status, or none. Also called
+// by emscripten_fetch_close for a fetch still in flight, whose transfer is gone by then.
 void Finished(emscripten_fetch_t* fetch) {
     Client& c = TheClient();
-    auto it = c.transfers.find(fetch);
-    if (it == c.transfers.end()) {
-        emscripten_fetch_close(fetch);
-        return;
-    }
+    auto it = c.transfers.find(static_cast<Transfer*>(fetch->userData));
+    if (it == c.transfers.end()) return;
     HttpReply reply;
     reply.status = fetch->status;
     const bool answered = fetch->readyState == 4 && fetch->status != 0;
@@ -70,7 +74,7 @@ void Finished(emscripten_fetch_t* fetch) {
     }
     c.done.emplace_back(it->second->result, std::move(reply));
     c.transfers.erase(it);
-    emscripten_fetch_close(fetch);
+    if (!c.starting) emscripten_fetch_close(fetch);
 }
 
 }  // namespace
@@ -100,12 +104,23 @@ Pending<HttpReply> HttpTransport::StartRequest(const std::string& url, const Pos
     } else {
         std::strcpy(attr.requestMethod, "GET");
     }
+    Transfer* key = t.get();
+    attr.userData = key;
+    c.transfers.emplace(key, std::move(t));
+    c.starting = true;
     emscripten_fetch_t* fetch = emscripten_fetch(&attr, url.c_str());
+    c.starting = false;
+    auto it = c.transfers.find(key);
+    if (it == c.transfers.end()) {
+        emscripten_fetch_close(fetch);  // it failed at once: its reply waits in `done`
+        return result;
+    }
     if (!fetch) {
+        c.transfers.erase(it);
         result.Complete({false, 0, {}, "cannot start a request"});
         return result;
     }
-    c.transfers.emplace(fetch, std::move(t));
+    it->second->fetch = fetch;
     return result;
 }
 

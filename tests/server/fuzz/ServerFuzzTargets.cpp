@@ -357,24 +357,45 @@ std::string CheckReplies(const std::string& answer, bool storeDown) {
 
 }  // namespace
 
-std::string FuzzServerRequest(std::string_view bytes) {
-    if (bytes.empty()) return "";
+namespace {
+
+struct Outcome {
+    Answer answer;
+    bool storeDown = false;
+};
+
+// The first byte picks the service (bit 0), how the store behaves (bits 1-3) and whether the
+// rest is sent as it is or as a script (bit 4); the rest is what the client sends after the
+// handshake.
+std::optional<Outcome> Send(std::string_view bytes) {
+    if (bytes.empty()) return std::nullopt;
     Harness& h = GetHarness();
-    if (!h.ready) return "";  // no openssl to make a certificate: nothing to fuzz
-    // The first byte picks the service (bit 0), how the store behaves (bits 1-3) and whether the
-    // rest is sent as it is or as a script (bit 4); the rest is what the client sends after the
-    // handshake.
+    if (!h.ready) return std::nullopt;  // no openssl to make a certificate: nothing to fuzz
     const auto control = uint8_t(bytes[0]);
     const int port = (control & 1) ? h.settings.messagePort : h.settings.mapPort;
     const int mode = (control >> 1) & 7;
     storeMode = mode <= int(StoreMode::FailingAtTimes) ? StoreMode(mode) : StoreMode::Sound;
     statements = 0;
     slowAnswersLeft = kMaxSlowAnswers;
-    const Answer answer = h.Exchange(port, bytes.substr(1), (control & 16) != 0);
-    const bool storeDown = storeMode == StoreMode::Failing || storeMode == StoreMode::Lost;
+    Outcome outcome;
+    outcome.answer = h.Exchange(port, bytes.substr(1), (control & 16) != 0);
+    outcome.storeDown = storeMode == StoreMode::Failing || storeMode == StoreMode::Lost;
     storeMode = StoreMode::Sound;
-    if (answer.leftOpen) return "the server left a connection open past its deadlines";
-    return CheckReplies(answer.bytes, storeDown);
+    return outcome;
+}
+
+}  // namespace
+
+std::string FuzzServerRequest(std::string_view bytes) {
+    const auto outcome = Send(bytes);
+    if (!outcome) return "";
+    if (outcome->answer.leftOpen) return "the server left a connection open past its deadlines";
+    return CheckReplies(outcome->answer.bytes, outcome->storeDown);
+}
+
+std::string ServerRequestAnswer(std::string_view bytes) {
+    const auto outcome = Send(bytes);
+    return outcome ? outcome->answer.bytes : "";
 }
 
 std::string FuzzServerReplies(std::string_view bytes) {

@@ -14,6 +14,8 @@
 // defines, none says a handler failed, none succeeds without a working store, every stalled
 // connection is ended by the server's deadlines, and the server lives on.
 std::string FuzzServerRequest(std::string_view bytes);
+// All the server answered such an input, for tests that look at the answers themselves.
+std::string ServerRequestAnswer(std::string_view bytes);
 
 // The bytes as a name, author and description come back through the game's list reader
 // unchanged (when they are UTF-8), and as a document (when they are JSON) give the game a
