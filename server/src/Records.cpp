@@ -153,7 +153,16 @@ ChildRun Run(const std::vector<std::string>& args, int wallSeconds) {
 std::string Beside(const char* name) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(name) : (exe.parent_path() / name).string();
+    return ec ? std::string(name) : (exe.parent_path() / name).lexically_normal().string();
+}
+
+// The game's Resources folder as installed beside the server, else the build tree's (whose
+// Resources links to the sources).
+std::string GameResources() {
+    std::error_code ec;
+    for (const char* candidate : {"../share/marchlands/Resources", "../Resources"})
+        if (std::string path = Beside(candidate); fs::is_directory(path, ec)) return path;
+    return Beside("../share/marchlands/Resources");
 }
 
 }  // namespace
@@ -163,8 +172,7 @@ Records::Records(Store& maps, RecordStore& records, const Settings& settings)
       records_(records),
       limits_(settings.limits),
       checker_(settings.replayChecker.empty() ? Beside("marchlands-replay-check") : settings.replayChecker),
-      resources_(settings.gameResources.empty() ? Beside("../share/marchlands/Resources")
-                                                : settings.gameResources),
+      resources_(settings.gameResources.empty() ? GameResources() : settings.gameResources),
       reads_(settings.limits.requestsPerMinute) {
     std::error_code ec;
     if (!fs::is_directory(fs::path(resources_) / "Maps", ec)) {

@@ -106,7 +106,8 @@ const std::vector<Flag>& Flags() {
         {"web-root", "DIR", "folder of the browser build, served on the map port (default none)",
          Text(&Settings::webRoot)},
         {"game-resources", "DIR",
-         "the game's Resources folder, for verified records (default: the installed game's)",
+         "the game's Resources folder, for verified records (default: the installed game's, or the build "
+         "tree's)",
          Text(&Settings::gameResources)},
         {"replay-checker", "FILE", "the replay checker (default: marchlands-replay-check beside the server)",
          Text(&Settings::replayChecker)},

@@ -55,13 +55,7 @@ RecordPopup* RecordPopup::Open(uint64_t mapHash) {
         return nullptr;
     }
     PrefabManager* prefabs = PrefabManager::instance.Get();
-    ml::GameObject* tmpl = prefabs ? prefabs->recordPopup.Get() : nullptr;
-    ml::GameObject* canvas = ml::GameObject::Find("Canvas");
-    if (!tmpl || !canvas) {
-        ml::Log::Warning("no record popup to show");
-        return nullptr;
-    }
-    auto* p = ml::Instantiate(tmpl, &canvas->transform())->GetComponent<RecordPopup>();
+    auto* p = OpenPopup<RecordPopup>(prefabs ? prefabs->recordPopup.Get() : nullptr, "record popup");
     if (!p) return nullptr;
     p->replayFile = std::move(win->file);
     p->mapKey = std::move(win->key);

@@ -13,13 +13,8 @@
 
 RecordsPopup* RecordsPopup::Open(const std::string& mapKey, const std::string& mapName) {
     PrefabManager* prefabs = PrefabManager::instance.Get();
-    ml::GameObject* tmpl = prefabs ? prefabs->recordsPopup.Get() : nullptr;
-    ml::GameObject* canvas = ml::GameObject::Find("Canvas");
-    if (!tmpl || !canvas || mapKey.empty()) {
-        ml::Log::Warning("no records popup to show");
-        return nullptr;
-    }
-    auto* p = ml::Instantiate(tmpl, &canvas->transform())->GetComponent<RecordsPopup>();
+    if (mapKey.empty()) return nullptr;
+    auto* p = OpenPopup<RecordsPopup>(prefabs ? prefabs->recordsPopup.Get() : nullptr, "records popup");
     if (!p) return nullptr;
     p->mapKey = mapKey;
     p->mapName = mapName;

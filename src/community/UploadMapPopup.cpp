@@ -32,13 +32,7 @@ UploadMapPopup* UploadMapPopup::Open(const std::string& document) {
         return nullptr;
     }
     PrefabManager* prefabs = PrefabManager::instance.Get();
-    ml::GameObject* tmpl = prefabs ? prefabs->uploadMapUI.Get() : nullptr;
-    ml::GameObject* canvas = ml::GameObject::Find("Canvas");
-    if (!tmpl || !canvas) {
-        ml::Log::Warning("no upload popup to show");
-        return nullptr;
-    }
-    auto* p = ml::Instantiate(tmpl, &canvas->transform())->GetComponent<UploadMapPopup>();
+    auto* p = OpenPopup<UploadMapPopup>(prefabs ? prefabs->uploadMapUI.Get() : nullptr, "upload popup");
     if (!p) return nullptr;
     p->data = document;
     p->mapName = d.mapName;

@@ -128,7 +128,11 @@ void LevelSelect::OnDropdownChanged() {
         show(1, true);
         if (ml::Label* r = rewardText.Get()) r->text = "0";
     } else {
-        if (swatch) swatch->color = TeamColor(team);
+        if (swatch) {
+            swatch->color = TeamColor(team);
+            swatch->sprite = TeamMarkImage(team);  // the mark too, with the colour-blind palette
+            swatch->preserveAspect = true;
+        }
         show(0, true);
         show(1, false);
         if (ml::Label* r = rewardText.Get()) r->text = std::to_string(v < unlocked ? v + 2 : 100 + 5 * v);

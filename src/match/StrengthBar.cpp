@@ -37,12 +37,18 @@ void StrengthBar::BuildSegments(Team player) {
 void StrengthBar::ShowPlayerColour(Team player) {
     const bool plays = player != Team::Spectator;
     if (ml::GameObject* m = youMarker.Get()) m->SetActive(plays);
-    if (ml::Image* s = youSwatch.Get()) s->color = TeamColor(player);
+    // With the colour-blind palette the swatches show the team's mark in its colour.
+    auto paint = [player](ml::Image* s) {
+        s->color = TeamColor(player);
+        s->sprite = TeamMarkImage(player);
+        s->preserveAspect = true;
+    };
+    if (ml::Image* s = youSwatch.Get()) paint(s);
     ml::GameObject* banner = startBanner.Get();
     if (!banner) return;
     banner->SetActive(plays);
     if (!plays) return;
-    if (ml::Image* s = startBannerSwatch.Get()) s->color = TeamColor(player);
+    if (ml::Image* s = startBannerSwatch.Get()) paint(s);
     if (ml::Label* l = startBannerText.Get())
         l->text =
             Tools::Format(Tools::TranslateText("Your colour: {0}"), {Tools::TranslateText(TeamName(player))});

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/Graphic.h"
+#include "platform/Log.h"
 
 namespace ml {
 class Button;
@@ -24,6 +28,18 @@ public:
     void Dismiss();
     std::string TypeName() const override { return "Popup"; }
 };
+
+// Creates a popup of type T from its template under the scene's "Canvas"; nullptr, with a
+// warning naming `what`, when the template or the canvas is missing.
+template <class T>
+T* OpenPopup(ml::GameObject* tmpl, const std::string& what) {
+    ml::GameObject* canvas = ml::GameObject::Find("Canvas");
+    if (!tmpl || !canvas) {
+        ml::Log::Warning("no " + what + " to show");
+        return nullptr;
+    }
+    return ml::Instantiate(tmpl, &canvas->transform())->GetComponent<T>();
+}
 
 // Shows the map server's news message; a link in it ("http..." up to "<endlink>") opens in the
 // system browser through the link button, which is removed when the message holds no link.

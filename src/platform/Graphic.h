@@ -28,6 +28,18 @@ public:
     float fillAmount = 1;  // 0..1, for fill methods other than None
     bool preserveAspect = false;
     std::string TypeName() const override { return "Image"; }
+
+private:
+    friend class SceneRenderer;
+    // The drawer's triangles for this shape, made again only when what they come from changes
+    // (a map's thousands of population boxes are drawn each frame).
+    struct Shape {
+        Rect rect{};
+        float radius = -1, pixelsPerUnit = 0, amount = 0;
+        FillMethod method = FillMethod::None;
+        std::vector<Vector2> triangles;
+    };
+    mutable Shape shape_;
 };
 
 enum class TextAnchor {

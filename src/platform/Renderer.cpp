@@ -91,7 +91,7 @@ void SceneRenderer::PushTriangles(const std::vector<Vector2>& tris, const Affine
     bool asOnePiece = disjoint && software_ && shortcuts_.scratchBlending && c.a < 255;
     if (asOnePiece) Flush();
     Begin(nullptr, c.a < 255 || !shortcuts_.unblendedOpaque);
-    for (const Vector2& p : tris) verts_->push_back({ToSdlPoint(m.Apply(p)), c, {0, 0}});
+    AppendTransformed(*verts_, tris, m, c);
     if (asOnePiece)
         FlushDisjointBlended();
     else if (verts_->size() >= kMostBatchedVertices)
@@ -272,6 +272,9 @@ bool SceneRenderer::CircleShape(const CircleSprite* circle, const Affine2D& view
     if (px < 0.25f) return false;
     int n = std::clamp(int(px * 0.6f), 12, 128);
     ring = std::clamp(circle->outlineWidth, 0.f, r);
+    // Units come by the thousand with one radius and rim: their triangles are made once.
+    if (n == circleSegments_ && r == circleRadius_ && ring == circleRing_) return true;
+    circleSegments_ = n, circleRadius_ = r, circleRing_ = ring;
     const std::vector<Vector2>& rim = CircleDirections(n);
     std::vector<Vector2>& fill = circleFill_;
     std::vector<Vector2>& outline = circleOutline_;

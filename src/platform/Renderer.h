@@ -259,7 +259,9 @@ private:
     bool batchBlended_ = true;
     size_t queued_ = 0;                                // vertices given to SDL since it last drew
     std::vector<Vector2> circleFill_, circleOutline_;  // reused for every circle of a frame
-    bool software_ = false;                            // SDL's software renderer: blending is what costs
+    int circleSegments_ = 0;                           // what they were made for
+    float circleRadius_ = -1, circleRing_ = -1;
+    bool software_ = false;  // SDL's software renderer: blending is what costs
     SDL_Texture* scratch_ = nullptr;
     int scratchWidth_ = 0, scratchHeight_ = 0;
     Shortcuts shortcuts_;

@@ -110,6 +110,22 @@ std::vector<Vector2> RadialFill(const std::vector<Vector2>& shape, Vector2 centr
     return tris;
 }
 
+// An image's shape as triangles in its local units, cut to its fill.
+std::vector<Vector2> ImageTriangles(const Image& image, const Rect& r, float ppu, float amount) {
+    std::vector<Vector2> shape = ShapeOutline(r, image.cornerRadius, ppu);
+    switch (image.fillMethod) {
+        case Image::FillMethod::None:
+            return Fan(shape);
+        case Image::FillMethod::Horizontal:
+            return Fan(ClipHalfPlane(shape, {1, 0}, r.x + amount * r.width));
+        case Image::FillMethod::Vertical:
+            return Fan(ClipHalfPlane(shape, {0, 1}, r.y + amount * r.height));
+        case Image::FillMethod::Radial360:
+            return RadialFill(shape, r.Center(), amount);
+    }
+    return {};
+}
+
 }  // namespace
 
 Affine2D SceneRenderer::CanvasToScreen(const Canvas* canvas) const {
@@ -217,23 +233,15 @@ void SceneRenderer::DrawImage(const Image* image, const RectTransform* rt, const
         }
     }
     float ppu = std::max(Length(m.ApplyVector({1, 0})), Length(m.ApplyVector({0, 1})));
-    std::vector<Vector2> shape = ShapeOutline(r, image->cornerRadius, ppu);
-    std::vector<Vector2> tris;
-    float amount = Mathf::Clamp01(image->fillAmount);
-    switch (image->fillMethod) {
-        case Image::FillMethod::None:
-            tris = Fan(shape);
-            break;
-        case Image::FillMethod::Horizontal:
-            tris = Fan(ClipHalfPlane(shape, {1, 0}, r.x + amount * r.width));
-            break;
-        case Image::FillMethod::Vertical:
-            tris = Fan(ClipHalfPlane(shape, {0, 1}, r.y + amount * r.height));
-            break;
-        case Image::FillMethod::Radial360:
-            tris = RadialFill(shape, r.Center(), amount);
-            break;
+    const float amount = Mathf::Clamp01(image->fillAmount);
+    Image::Shape& cached = image->shape_;
+    if (!(cached.rect.x == r.x && cached.rect.y == r.y && cached.rect.width == r.width &&
+          cached.rect.height == r.height && cached.radius == image->cornerRadius &&
+          cached.pixelsPerUnit == ppu && cached.method == image->fillMethod && cached.amount == amount)) {
+        cached = {r,      image->cornerRadius, ppu,
+                  amount, image->fillMethod,   ImageTriangles(*image, r, ppu, amount)};
     }
+    const std::vector<Vector2>& tris = cached.triangles;
     SDL_Color c = ToSdl(image->color);
     if (c.a == 0) return;
     if (!tex) {  // a plain shape: a fan or pie of one convex outline, so its triangles are disjoint

@@ -35,7 +35,7 @@ namespace {
 // on one line: SDL draws nothing for them, but on the software renderer each costs a command.
 // The first is kept (it may follow other triangles in a batch), and nothing is dropped when
 // two triangles brought together could be a pair SDL draws as one rectangle.
-void DropFlatTriangles(std::vector<SDL_Vertex>& v, size_t begin) {
+void DropFlatTriangles(std::vector<SDL_Vertex>& v, size_t begin, std::vector<size_t>& kept) {
     auto flat = [&](size_t t) {
         long long p[6];
         for (int i = 0; i < 3; ++i) {
@@ -46,7 +46,7 @@ void DropFlatTriangles(std::vector<SDL_Vertex>& v, size_t begin) {
         return (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]) == 0;
     };
     if (v.size() < begin + 6) return;
-    std::vector<size_t> kept{begin};
+    kept.assign(1, begin);
     bool dropped = false;
     for (size_t t = begin + 3; t + 3 <= v.size(); t += 3) {
         if (flat(t)) {
@@ -114,8 +114,8 @@ bool SceneRenderer::AddDisc(const CircleSprite* circle, const Affine2D& view, bo
         return false;
     }
     const size_t fill0 = g.fill.size(), ring0 = g.ring.size();
-    for (const Vector2& p : circleFill_) g.fill.push_back({ToSdlPoint(m.Apply(p)), inside, {0, 0}});
-    for (const Vector2& p : circleOutline_) g.ring.push_back({ToSdlPoint(m.Apply(p)), rim, {0, 0}});
+    AppendTransformed(g.fill, circleFill_, m, inside);
+    AppendTransformed(g.ring, circleOutline_, m, rim);
     auto refuse = [&](bool onItsOwn) {
         g.fill.resize(fill0);
         g.ring.resize(ring0);
@@ -180,11 +180,11 @@ bool SceneRenderer::AddDisc(const CircleSprite* circle, const Affine2D& view, bo
         g.shelfX = slot.x + area.w, g.shelfY = slot.y;
         g.shelfHeight = std::max(g.shelfHeight, area.h);
         g.usedWidth = std::max(g.usedWidth, g.shelfX);
-        DropFlatTriangles(g.ring, ring0);
+        DropFlatTriangles(g.ring, ring0, g.kept);
     } else {
         g.ring.resize(ring0);  // nothing of the rim shows
     }
-    DropFlatTriangles(g.fill, fill0);
+    DropFlatTriangles(g.fill, fill0, g.kept);
     for (int y = cy0; y <= cy1; ++y)
         for (int x = cx0; x <= cx1; ++x) g.cells[size_t(y) * size_t(g.cellsWide) + size_t(x)] = g.number;
     g.discs.push_back({fill0, g.fill.size(), ring0, g.ring.size(), area, slot});

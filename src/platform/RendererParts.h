@@ -36,6 +36,15 @@ inline SDL_FPoint ToSdlPoint(Vector2 p) {
     return {p.x, float(Screen::height) - p.y};
 }
 
+// Appends `points` mapped by `m`, all in colour `c`, to `out`.
+inline void AppendTransformed(std::vector<SDL_Vertex>& out, const std::vector<Vector2>& points,
+                              const Affine2D& m, SDL_Color c) {
+    const size_t at = out.size();
+    out.resize(at + points.size());
+    SDL_Vertex* v = out.data() + at;
+    for (const Vector2& p : points) *v++ = {ToSdlPoint(m.Apply(p)), c, {0, 0}};
+}
+
 inline Affine2D CameraMatrix(const Camera* cam) {
     Vector3 o = cam->WorldToScreenPoint({0, 0, 0});
     Vector3 x = cam->WorldToScreenPoint({1, 0, 0});
@@ -194,6 +203,7 @@ struct SceneRenderer::DiscGroup {
     // Slots are laid out in shelves: left to right, then a new shelf above.
     int shelfX = 0, shelfY = 0, shelfHeight = 0, usedWidth = 0;
     std::vector<SDL_Vertex> one;  // one rim, to test
+    std::vector<size_t> kept;     // DropFlatTriangles' list, kept for its room
     // The target and its clip as the group is drawn.
     int width = 0, height = 0;
     bool clipped = false;

@@ -432,26 +432,41 @@ GameObject* BuildMessagePopup() {
     return root;
 }
 
+// The top of a popup that sends something under an author name: the translated title, one
+// line under it naming what is sent, the author field and the status line over the buttons.
+struct AuthorForm {
+    Label* title;
+    Label* line;
+    InputField* author;
+    Label* status;
+};
+
+AuthorForm BuildAuthorForm(GameObject* panel, const std::string& title, float titleInset) {
+    AuthorForm f{};
+    GameObject* top = Child("Title", panel, {0, 1}, {1, 1}, {0, -70}, {-titleInset, 90});
+    f.title = AddLabel(top, 56, true, Color::White());
+    f.title->text = title;
+    top->AddComponent<Translator>();
+    GameObject* line = Child("Line", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 56});
+    f.line = AddLabel(line, 34, false, {0.85f, 0.88f, 0.93f, 1});
+    f.author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
+    f.author->characterLimit = MapData::kMaxAuthorLength;
+    ui::Place(f.author, {0.5f, 1}, {0, -225});
+    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 220}, {-100, 90});
+    f.status = AddLabel(status, 32, false, {0.65f, 0.8f, 1, 1});
+    f.status->wrap = true;
+    return f;
+}
+
 // The editor screen's popup for sending a player map: the author field, a status line, the upload
 // button with the price beside its caption, and cancel.
 GameObject* BuildUploadPopup() {
     GameObject* root = Engine::Get().CreateTemplate("UploadMapPopup");
     GameObject* panel = PopupFrame(root, {900, 600});
-    GameObject* title = Child("Title", panel, {0, 1}, {1, 1}, {0, -70}, {-80, 90});
-    Label* titleLabel = AddLabel(title, 56, true, Color::White());
-    titleLabel->gameObject()->AddComponent<Translator>();
-    titleLabel->text = "Upload";
-    // The map being sent, on one line under the title.
-    GameObject* name = Child("MapName", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 56});
-    Label* nameLabel = AddLabel(name, 34, false, {0.85f, 0.88f, 0.93f, 1});
-    nameLabel->wrap = false;
-    InputField* author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
-    author->characterLimit = MapData::kMaxAuthorLength;
-    ui::Place(author, {0.5f, 1}, {0, -225});
-    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 220}, {-100, 90});
-    Label* statusLabel = AddLabel(status, 32, false, {0.65f, 0.8f, 1, 1});
-    statusLabel->wrap = true;
-    statusLabel->shrinkToFit = true;
+    const AuthorForm form = BuildAuthorForm(panel, TR("Upload"), 80);
+    Label* nameLabel = form.line;
+    InputField* author = form.author;
+    Label* statusLabel = form.status;
 
     Button* upload = PopupButton(panel, "UploadButton", TR("Upload"), {0.5f, 0}, {200, 90}, {360, 110},
                                  {0.2f, 0.62f, 0.98f, 1});
@@ -493,32 +508,18 @@ GameObject* BuildRecordPopup() {
     GameObject* root = Engine::Get().CreateTemplate("RecordPopup");
     GameObject* panel = PopupFrame(root, {900, 600});
     panel->AddComponent<ScaleToFit>()->SetMargins(16, 16, 16, 16);
-    GameObject* title = Child("Title", panel, {0, 1}, {1, 1}, {0, -70}, {-200, 90});
-    Label* titleLabel = AddLabel(title, 56, true, Color::White());
-    titleLabel->text = TR("Send record");
-    titleLabel->shrinkToFit = true;
-    title->AddComponent<Translator>();
-    GameObject* details = Child("Details", panel, {0, 1}, {1, 1}, {0, -140}, {-120, 56});
-    Label* detailsLabel = AddLabel(details, 34, false, {0.85f, 0.88f, 0.93f, 1});
-    detailsLabel->wrap = false;
-    detailsLabel->shrinkToFit = true;
-    InputField* author = ui::CreateInputField(&panel->transform(), Tools::TranslateText("Author"), {640, 96});
-    author->characterLimit = MapData::kMaxAuthorLength;
-    ui::Place(author, {0.5f, 1}, {0, -225});
-    GameObject* status = Child("Status", panel, {0, 0}, {1, 0}, {0, 220}, {-100, 90});
-    Label* statusLabel = AddLabel(status, 32, false, {0.65f, 0.8f, 1, 1});
-    statusLabel->wrap = true;
-    statusLabel->shrinkToFit = true;
+    // The title keeps clear of the corner's close button.
+    const AuthorForm form = BuildAuthorForm(panel, TR("Send record"), 200);
     Button* send = PopupButton(panel, "SendButton", TR("Send record"), {0.5f, 0}, {0, 90}, {440, 110},
                                {0.2f, 0.62f, 0.98f, 1});
     CaptionOf(send)->shrinkToFit = true;
     Button* close = CornerCloseButton(panel);
 
     auto* popup = root->AddComponent<RecordPopup>();
-    popup->texts = {titleLabel};
-    popup->detailsText = detailsLabel;
-    popup->statusText = statusLabel;
-    popup->authorNameInput = author;
+    popup->texts = {form.title};
+    popup->detailsText = form.line;
+    popup->statusText = form.status;
+    popup->authorNameInput = form.author;
     popup->sendButton = send;
     Handle<RecordPopup> self(popup);
     send->onClick.AddListener([self] {

@@ -128,6 +128,14 @@ bool TeamMarksShown() {
     return currentPalette == TeamPalette::ColourBlindSafe;
 }
 
+std::string TeamMarkImage(Team team) {
+    static constexpr const char* kNames[] = {"",     "Circle", "Triangle", "Square", "Diamond",
+                                             "Star", "Cross",  "Bar",      "Hexagon"};
+    const TeamMark mark = TeamMarkOf(team);
+    if (!TeamMarksShown() || mark == TeamMark::None) return "";
+    return std::string("Images/Mark") + kNames[static_cast<int>(mark)];
+}
+
 std::vector<ml::Vector2> TeamMarkOutline(TeamMark mark, float radius) {
     // Points on a circle from `start` degrees, alternating between two radii (equal for a
     // regular polygon). Sizes are evened out so that each shape looks about as big as the circle.

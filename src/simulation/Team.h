@@ -79,6 +79,9 @@ enum class TeamMark { None, Circle, Triangle, Square, Diamond, Star, Cross, Bar,
 TeamMark TeamMarkOf(Team team);
 // Whether tiles and units show their marks: with the colour-blind palette.
 bool TeamMarksShown();
+// The image of a team's mark for the screens' colour swatches ("Images/MarkStar": white inside
+// a dark rim, for tinting), while marks are shown; "" otherwise and for teams without a mark.
+std::string TeamMarkImage(Team team);
 // The outline of a mark centred on the origin, about `radius` across each way (counter-clockwise,
 // no repeated closing point); empty for None.
 std::vector<ml::Vector2> TeamMarkOutline(TeamMark mark, float radius);

@@ -17,10 +17,9 @@
 #include "platform/System.h"
 #include "platform/ui/InputField.h"
 #include "playerdata/PrefKeys.h"
-#include "server/support/ServerProcess.h"
-#include "server/support/TempFolder.h"
 #include "simulation/GameMap.h"
 #include "support/AppFixture.h"
+#include "support/LocalMapServer.h"
 
 // The game against the real map server on loopback: the browser lists the team's maps, a row is
 // downloaded and played, rated, a player map is uploaded and found again, and the news message
@@ -30,65 +29,22 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         if (IsSkipped()) return;
-        binary_ = MARCHLANDS_SERVER_BINARY;
-        folder_ = std::make_unique<TempFolder>("marchlands-community-e2e");
-        cert_ = folder_->File("cert.pem");
-        const std::string key = folder_->File("key.pem");
-        const std::string make =
-            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
-            "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-            key + "' -out '" + cert_ + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
-        args_ = {binary_,
-                 "--bind",
-                 "127.0.0.1",
-                 "--map-port",
-                 "0",
-                 "--message-port",
-                 "0",
-                 "--admin-port",
-                 "0",
-                 "--cert",
-                 cert_,
-                 "--key",
-                 key,
-                 "--database",
-                 folder_->File("maps.db")};
-        ASSERT_TRUE(server_.Start(args_, folder_->Path().string())) << server_.Log();
-        setenv("MARCHLANDS_MAP_SERVER", "127.0.0.1", 1);
-        setenv("MARCHLANDS_MAP_SERVER_PORT", std::to_string(server_.mapPort).c_str(), 1);
-        setenv("MARCHLANDS_MESSAGE_SERVER_PORT", std::to_string(server_.messagePort).c_str(), 1);
-        ml::HttpSettings s;
-        s.caFile = cert_;
-        ml::Http::Configure(s);
+        server_ = std::make_unique<LocalMapServer>("marchlands-community-e2e");
+        std::string why;
+        ASSERT_TRUE(server_->Start({}, why)) << why;
     }
     void TearDown() override {
-        unsetenv("MARCHLANDS_MAP_SERVER_PORT");
-        unsetenv("MARCHLANDS_MESSAGE_SERVER_PORT");
-        ml::Http::Configure({});
-        if (server_.Running()) server_.Stop();
+        server_.reset();
         AppTest::TearDown();
     }
-    // Frames until `done` holds (network replies arrive between frames).
-    template <class F>
-    bool FramesUntil(F done, int limit = 600) {
-        for (int i = 0; i < limit && !done(); ++i) {
-            Frames(1);
-            usleep(2000);
-        }
-        return done();
-    }
     int Admin(const std::vector<std::string>& command) {
-        std::vector<std::string> a = {binary_, "--database", folder_->File("maps.db"), "admin"};
+        std::vector<std::string> a = {MARCHLANDS_SERVER_BINARY, "--database", server_->Database(), "admin"};
         a.insert(a.end(), command.begin(), command.end());
         std::string out;
         return RunToEnd(a, out);
     }
 
-    std::string binary_, cert_;
-    std::vector<std::string> args_;
-    std::unique_ptr<TempFolder> folder_;
-    ServerProcess server_;
+    std::unique_ptr<LocalMapServer> server_;
 };
 
 TEST_F(CommunityE2ETest, BrowseDownloadPlayRateUploadAndReadTheNews) {

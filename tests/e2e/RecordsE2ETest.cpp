@@ -21,22 +21,13 @@
 #include "platform/ui/InputField.h"
 #include "playerdata/PrefKeys.h"
 #include "playerdata/Tools.h"
-#include "server/support/ServerProcess.h"
-#include "server/support/TempFolder.h"
 #include "support/AppFixture.h"
+#include "support/LocalMapServer.h"
 
 // A map's records as a player sees them: from level select and from the community browser's
 // map popup, in English and Arabic, at the smallest and a large screen.
 class RecordsE2ETest : public AppTest {
 protected:
-    template <class F>
-    bool FramesUntil(F done, int limit = 600) {
-        for (int i = 0; i < limit && !done(); ++i) {
-            Frames(1);
-            usleep(2000);
-        }
-        return done();
-    }
     static RecordsPopup* OpenRecords() {
         ml::GameObject* canvas = ml::GameObject::Find("Canvas");
         return canvas ? canvas->GetComponentInChildren<RecordsPopup>() : nullptr;
@@ -226,43 +217,14 @@ protected:
     void SetUp() override {
         RecordsE2ETest::SetUp();
         if (IsSkipped()) return;
-        folder_ = std::make_unique<TempFolder>("marchlands-records-e2e");
-        const std::string cert = folder_->File("cert.pem"), key = folder_->File("key.pem");
-        const std::string make =
-            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
-            "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-            key + "' -out '" + cert + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
-        const std::vector<std::string> args = {MARCHLANDS_SERVER_BINARY,
-                                               "--bind",
-                                               "127.0.0.1",
-                                               "--map-port",
-                                               "0",
-                                               "--message-port",
-                                               "0",
-                                               "--admin-port",
-                                               "0",
-                                               "--cert",
-                                               cert,
-                                               "--key",
-                                               key,
-                                               "--database",
-                                               folder_->File("maps.db"),
-                                               "--game-resources",
-                                               MARCHLANDS_RESOURCES_DIR,
-                                               "--replay-checker",
-                                               MARCHLANDS_REPLAY_CHECK};
-        ASSERT_TRUE(server_.Start(args, folder_->Path().string())) << server_.Log();
-        setenv("MARCHLANDS_MAP_SERVER", "127.0.0.1", 1);
-        setenv("MARCHLANDS_MAP_SERVER_PORT", std::to_string(server_.mapPort).c_str(), 1);
-        ml::HttpSettings s;
-        s.caFile = cert;
-        ml::Http::Configure(s);
+        server_ = std::make_unique<LocalMapServer>("marchlands-records-e2e");
+        std::string why;
+        ASSERT_TRUE(server_->Start(
+            {"--game-resources", MARCHLANDS_RESOURCES_DIR, "--replay-checker", MARCHLANDS_REPLAY_CHECK}, why))
+            << why;
     }
     void TearDown() override {
-        unsetenv("MARCHLANDS_MAP_SERVER_PORT");
-        ml::Http::Configure({});
-        if (server_.Running()) server_.Stop();
+        server_.reset();
         RecordsE2ETest::TearDown();
     }
     static std::string Fixture(const std::string& name) {
@@ -288,8 +250,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TempFolder> folder_;
-    ServerProcess server_;
+    std::unique_ptr<LocalMapServer> server_;
 };
 
 // A bot's win of a campaign level: the win popup offers the record once the server has answered
@@ -315,7 +276,8 @@ TEST_F(RecordsServerE2ETest, ACampaignWinIsSentCheckedAndListed) {
     const std::string file = send->replayFile;
     const double seconds = Replay::Decode(file)->gameSeconds;
     ASSERT_TRUE(SendAndWait(send, "Tester"));
-    ASSERT_EQ(send->status.state, RecordStatus::State::Accepted) << send->statusText->text << server_.Log();
+    ASSERT_EQ(send->status.state, RecordStatus::State::Accepted)
+        << send->statusText->text << server_->process.Log();
     EXPECT_EQ(send->statusText->text, "Record accepted: place 1 (" + MapServer::RecordTime(seconds) + ")");
     EXPECT_TRUE(Screenshot("e2e-records-server-accepted.png"));
 
@@ -397,7 +359,8 @@ TEST_F(RecordsServerE2ETest, ACommunityMapWinIsListedInTheBrowser) {
     EXPECT_EQ(send->mapKey, "c" + std::to_string(row->mapId));
     Frames(1);
     ASSERT_TRUE(SendAndWait(send, "Tester"));
-    ASSERT_EQ(send->status.state, RecordStatus::State::Accepted) << send->statusText->text << server_.Log();
+    ASSERT_EQ(send->status.state, RecordStatus::State::Accepted)
+        << send->statusText->text << server_->process.Log();
     send->Dismiss();
 
     Click(CentreOf(download->recordsButton.Get()));

@@ -243,9 +243,16 @@ TEST(TeamMarks, MeetingTeamsDifferInShape) {
         EXPECT_GT(reach, 1.6) << m;
         EXPECT_LT(reach, 2.6) << m;
     }
-    // Marks show with the colour-blind palette only.
+    // Marks show with the colour-blind palette only; the screens' swatches have an image of each.
     EXPECT_FALSE(TeamMarksShown());
+    EXPECT_EQ(TeamMarkImage(Team::Purple), "");
     SetTeamPalette(TeamPalette::ColourBlindSafe);
     EXPECT_TRUE(TeamMarksShown());
+    EXPECT_EQ(TeamMarkImage(Team::LightPurple), "Images/MarkStar");
+    EXPECT_EQ(TeamMarkImage(Team::Neutral), "");
+    const std::filesystem::path resources = std::filesystem::path(MARCHLANDS_TEST_DATA) / "../../Resources";
+    for (int i = TeamNumber(Team::Red); i <= TeamNumber(Team::Brown); ++i)
+        EXPECT_TRUE(std::filesystem::exists(resources / (TeamMarkImage(Team(i)) + ".png")))
+            << TeamMarkImage(Team(i));
     SetTeamPalette(TeamPalette::Standard);
 }

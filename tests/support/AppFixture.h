@@ -1,6 +1,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,16 @@ protected:
     }
 
     void Frames(int n) { Step(n); }
+    // Frames until `done` holds, a little apart in wall time, as network replies and child
+    // processes need it; whether it held within `limit` frames.
+    template <class F>
+    bool FramesUntil(F done, int limit = 600) {
+        for (int i = 0; i < limit && !done(); ++i) {
+            Frames(1);
+            usleep(2000);
+        }
+        return done();
+    }
 
     // Screen points have their origin at the bottom left; SDL windows at the top left.
     void Push(Uint32 type, ml::Vector2 screen) {

@@ -414,11 +414,57 @@ def write_icons(folder):
         print(path)
 
 
+# The team marks of the colour-blind palette, for the screens' swatches: the shapes the game draws
+# on the map (Team.cpp's TeamMarkOutline), white inside a dark rim so that a tint colours the
+# inside and keeps the rim.
+def mark_outline(name, r):
+    def ring(n, start, outer, inner):
+        pts = []
+        for k in range(n):
+            a = math.radians(start + 360.0 * k / n)
+            rr = r * (outer if k % 2 == 0 else inner)
+            pts.append((64 + rr * math.cos(a), 64 - rr * math.sin(a)))
+        return pts
+
+    def box(w, h):
+        return [(64 - w * r, 64 - h * r), (64 + w * r, 64 - h * r), (64 + w * r, 64 + h * r), (64 - w * r, 64 + h * r)]
+
+    if name == "Circle":
+        return ring(48, 0, 1, 1)
+    if name == "Triangle":
+        return ring(3, 90, 1.25, 1.25)
+    if name == "Square":
+        return box(0.85, 0.85)
+    if name == "Diamond":
+        return ring(4, 0, 1.15, 1.15)
+    if name == "Star":
+        return ring(10, 90, 1.25, 0.55)
+    if name == "Cross":
+        a, b = 0.36 * r, 1.05 * r
+        return [(64 + x, 64 - y) for x, y in [(-a, -b), (a, -b), (a, -a), (b, -a), (b, a), (a, a), (a, b), (-a, b),
+                                               (-a, a), (-b, a), (-b, -a), (-a, -a)]]
+    if name == "Bar":
+        return box(1.1, 0.45)
+    return ring(6, 0, 1, 1)  # Hexagon
+
+
+MARKS = ["Circle", "Triangle", "Square", "Diamond", "Star", "Cross", "Bar", "Hexagon"]
+
+
+def team_mark(name):
+    def draw():
+        cv = glyph()
+        cv.fill([orient(mark_outline(name, 46))], hex_colour("#0D0F17"))
+        cv.fill([orient(mark_outline(name, 36))], WHITE)
+        return cv
+    return draw
+
+
 IMAGES = [
     ("PerkBomb", perk_bomb), ("PerkReinforce", perk_reinforce), ("PerkCapacity", perk_capacity), ("Hand", hand),
     ("Pause", g_pause), ("Play", g_play), ("Retry", g_retry), ("Home", g_home), ("Speed", g_speed),
     ("Perks", g_perks), ("ChevronUp", g_chevron), ("Coin", g_coin), ("Lock", g_lock), ("Logo", logo),
-]
+] + [("Mark" + m, team_mark(m)) for m in MARKS]
 
 
 def preview(images, path):

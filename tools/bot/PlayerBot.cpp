@@ -123,6 +123,7 @@ public:
                 glanced = false;
                 nextThink = gameTime_ + options_.thinkInterval;
                 Observe();
+                report.peakUnits = std::max(report.peakUnits, static_cast<int>(units_.size()));
                 if (!report.watched) report.closestShare = std::min(report.closestShare, PlayerShare());
                 if (trace_ && gameTime_ >= nextSummary_) Summary();
                 if (!report.watched && Think()) ++report.commands;

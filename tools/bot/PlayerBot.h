@@ -48,6 +48,7 @@ public:
         std::array<int, kTeamCount> tilesHeld{};
         int unitsInFlight = 0;
         float lastCaptureSeconds = 0;
+        int peakUnits = 0;  // the most units in flight at any think step
         // How close the match came: the lowest share the player held of the people of the player
         // and its strongest rival together, looked at every think step (1 never threatened, 0.5
         // an even fight, below that a rival ahead). 1 on watched maps.

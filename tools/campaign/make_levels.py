@@ -156,7 +156,7 @@ CAMPAIGN_LEVELS = [
       description='Five hundred counties of wheat and wind, and five rivals on the horizon.'),
     L(file='L33 Appalachia', name='Appalachia', template='US Counties', difficulty=8,
       area=800, centre='Kanawha County, West Virginia',
-      starts={'Red': [('Kanawha County, West Virginia', 20, 16)]}, ring=dict(distance=4, population=6, tiles=2),
+      starts={'Red': [('Kanawha County, West Virginia', 20, 16)]}, ring=dict(distance=4, population=6, tiles=1),
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange'], neutral=0.85,
       description='Hollow by hollow through the mountains of the east.'),
     L(file='L34 Big River', name='Big River', template='US Counties', difficulty=8,
@@ -171,7 +171,7 @@ CAMPAIGN_LEVELS = [
       description='Mills, lakes and six rivals around the old industrial heart.'),
     L(file='L36 Dust Bowl', name='Dust Bowl', template='US Counties', difficulty=8,
       area=2000, centre='Texas County, Oklahoma', starts={'Red': [('Texas County, Oklahoma', 20, 18)]},
-      ring=dict(distance=4, population=12, tiles=2),
+      ring=dict(distance=4, population=12, tiles=1),
       rivals=['Green', 'Blue', 'Yellow', 'Purple', 'Orange', 'Brown'], neutral=0.85,
       description='Dry land as far as you can see, and six rivals in the dust.'),
     L(file='L37 Manifest Destiny', name='Manifest Destiny', template='US Counties', difficulty=9,
@@ -195,7 +195,8 @@ CAMPAIGN_LEVELS = [
 # 1000), and a team the description names as the favourite is the one that wins most often.
 # Starting numbers are set for that, not equal. `ring` places the teams of `teams` around tile
 # `centre`, the given number of steps from it and as far apart as the ring allows; `spread`
-# places them all over the layout, `places` times each.
+# places them all over the layout, `places` times each; `clusters` sets small rings of them at
+# `count` places all over the layout (see build). `maxScale` scales every tile's room.
 AI_BATTLES = [
     L(file='B00 Four Way Frontier', name='Four Way Frontier', template='US West', difficulty=5,
       starts={'Red': [('Alaska', 20)], 'Green': [('California', 14)], 'Blue': [('Oregon', 20)],
@@ -217,7 +218,7 @@ AI_BATTLES = [
               'Yellow': [('Russia', 20)], 'Purple': [('Germany', 20)], 'Orange': [('Australia', 20)]},
       neutral=0.35, description='Six teams, the whole world.'),
     L(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=20,
-      starts={}, centre='Saline County, Kansas', spread=dict(places=6, population=30, tiles=3),
+      maxScale=0.5, starts={}, centre='Saline County, Kansas', spread=dict(places=6, population=15, tiles=3),
       teams=['Red', 'Green', 'Blue', 'Yellow'], neutral=0.05,
       description='Four teams start all over the country and fight for every one of its three thousand counties.'),
     L(file='B06 Canyon Standoff', name='Canyon Standoff', template='US Southwest', difficulty=4,
@@ -337,6 +338,18 @@ def spread_places(links, playing, centre, teams, places):
     return out
 
 
+def pairings(teams):
+    """Every pair of `teams` twice, once each way round, in rounds in which every team plays once
+    (the circle method; with an odd number of teams one sits out each round)."""
+    field = list(teams) + ([None] if len(teams) % 2 else [])
+    rounds = []
+    for _ in range(len(field) - 1):
+        rounds.append([(field[i], field[-1 - i]) for i in range(len(field) // 2)])
+        field = [field[0], field[-1]] + field[1:-1]
+    there = [[a, b] for r in rounds for a, b in r if a and b]
+    return there + [[b, a] for a, b in there]
+
+
 def build(level, templates, map_id, player):
     t = templates[level['template']]
     owners = {}
@@ -355,22 +368,13 @@ def build(level, templates, map_id, player):
     for team, tiles in level['starts'].items():
         for start in tiles:
             claim(team, start[0], start[1], start[2] if len(start) > 2 else 1)
-    rng = random.Random(f"{level['file']}")
-    teams = level.get('rivals', []) + level.get('teams', [])
-    ring = level.get('ring')
-    spread = level.get('spread')
-    if spread:
-        for team, name in spread_places(t['links'], playing, level['centre'], teams, spread['places']):
-            claim(team, name, spread.get('populations', {}).get(team, spread['population']),
-                  spread.get('tiles', 1))
-    elif ring:
-        # Teams on a ring around the centre (a battle's, or the player's start): each on the tile
-        # of that distance farthest from every team placed so far.
-        centre = level.get('centre') if 'teams' in level else level['starts'][player][0][0]
+    def around_ring(centre, order, ring):
+        # Each team on the tile `ring['distance']` steps from `centre` that is farthest from every
+        # team of this ring placed so far.
         around = distances(t['links'], centre)
         k = ring['distance']
         placed = []
-        for team in teams:
+        for team in order:
             def apart(n):
                 return min((d.get(n, 999) for d in placed), default=999)
             # The free tiles nearest to the ring's distance (a small layout has no tile that far).
@@ -380,6 +384,28 @@ def build(level, templates, map_id, player):
             name = max(circle, key=lambda n: (apart(n), -circle.index(n)))
             placed.append(distances(t['links'], name))
             claim(team, name, ring.get('populations', {}).get(team, ring['population']), ring.get('tiles', 1))
+
+    rng = random.Random(f"{level['file']}")
+    teams = level.get('rivals', []) + level.get('teams', [])
+    ring = level.get('ring')
+    spread = level.get('spread')
+    clusters = level.get('clusters')
+    if spread:
+        for team, name in spread_places(t['links'], playing, level['centre'], teams, spread['places']):
+            claim(team, name, spread.get('populations', {}).get(team, spread['population']),
+                  spread.get('tiles', 1))
+    elif clusters:
+        # Small rings of teams at `count` places spread over the layout, so that no team owns a
+        # region: every place is fought over from the start. With `pairs` each ring holds two
+        # teams, every pair of teams meeting as often as every other and each team in turn set
+        # down first; otherwise each ring holds all the teams, the order turning from place to place.
+        middles = [c for _, c in spread_places(t['links'], playing, level['centre'], [None], clusters['count'])]
+        rings = pairings(teams) if clusters.get('pairs') else [teams[i:] + teams[:i] for i in range(len(teams))]
+        for i, middle in enumerate(middles):
+            around_ring(middle, rings[i % len(rings)], clusters)
+    elif ring:
+        # Teams on a ring around the centre (a battle's, or the player's start).
+        around_ring(level.get('centre') if 'teams' in level else level['starts'][player][0][0], teams, ring)
     else:
         # Rivals placed by the generator: each on the playing tile farthest from every start so far.
         for team in teams:
@@ -389,7 +415,8 @@ def build(level, templates, map_id, player):
             owners[name] = (TEAMS[team], level.get('rivalPopulation', 12))
     records = []
     for name in sorted(t['tiles']):
-        mp = t['tiles'][name]
+        # A level may scale the layout's room per tile (`maxScale`): smaller tiles fill and send sooner.
+        mp = max(1, round(t['tiles'][name] * level.get('maxScale', 1)))
         if name not in playing:
             records.append({'e': False, 't': 0, 'tn': name, 'p': 0, 'mp': mp})
             continue

@@ -8,10 +8,11 @@
 // last capture). Then, per level, a played level's win rate and median time, or a watched
 // battle's table: the share of runs that ended (and within 15 minutes), the median and longest
 // length, the winner's median share of the tiles at the end, the share of runs in which it held
-// at least half of them, and every team's win rate. --jobs runs that many plays at once in child
-// processes. --map plays map documents from files instead (for trying out a level). Category 0
-// is the campaign, 1 the election maps, 2 the AI battles (--battle). A run keeps its saved data
-// in a fresh temporary folder, so the player's own save is never touched.
+// at least half of them, the most units in flight in any run, and every team's win rate. --jobs
+// runs that many plays at once in child processes. --map plays map documents from files instead
+// (for trying out a level). Category 0 is the campaign, 1 the election maps, 2 the AI battles
+// (--battle). A run keeps its saved data in a fresh temporary folder, so the player's own save is
+// never touched.
 // Exit status: 0 when every played level was won in every run and every battle ended in every
 // run, in 99 % of them within 15 minutes, with no team winning more than 60 % of 20 runs or
 // more; 1 otherwise; 2 for a command line not understood.
@@ -128,7 +129,7 @@ std::string Encode(const PlayerBot::Report& r) {
     out << r.level << '\t' << static_cast<int>(r.result) << '\t' << static_cast<int>(r.winner) << '\t'
         << (r.watched ? 1 : 0) << '\t' << r.gameSeconds << '\t' << r.commands << '\t' << r.difficulty << '\t'
         << r.computerTeams << '\t' << r.tiles << '\t' << r.closestShare << '\t' << r.unitsInFlight << '\t'
-        << r.lastCaptureSeconds;
+        << r.lastCaptureSeconds << '\t' << r.peakUnits;
     for (int held : r.tilesHeld) out << '\t' << held;
     out << '\t' << r.mapName << '\t' << r.templateName << '\n';
     return out.str();
@@ -138,7 +139,8 @@ bool Decode(const std::string& line, PlayerBot::Report& r) {
     std::istringstream in(line);
     int result = 0, winner = 0, watched = 0;
     in >> r.level >> result >> winner >> watched >> r.gameSeconds >> r.commands >> r.difficulty >>
-        r.computerTeams >> r.tiles >> r.closestShare >> r.unitsInFlight >> r.lastCaptureSeconds;
+        r.computerTeams >> r.tiles >> r.closestShare >> r.unitsInFlight >> r.lastCaptureSeconds >>
+        r.peakUnits;
     for (int& held : r.tilesHeld) in >> held;
     if (!in || result < 0 || result > static_cast<int>(PlayerBot::Result::Decided) || winner < 0 ||
         winner >= kTeamCount)
@@ -170,10 +172,10 @@ void PrintStall(const PlayerBot::Report& r, uint64_t seed) {
 }
 
 void PrintRun(const PlayerBot::Report& r, uint64_t seed) {
-    std::printf("%-5d %-5llu %-24s %-20s %4d %5d %6d %-13s %7s %6d\n", r.level,
+    std::printf("%-5d %-5llu %-24s %-20s %4d %5d %6d %-13s %7s %6d %6d\n", r.level,
                 static_cast<unsigned long long>(seed), r.mapName.c_str(), r.templateName.c_str(),
                 r.difficulty, r.computerTeams, r.tiles, Outcome(r).c_str(), Clock(r.gameSeconds).c_str(),
-                r.commands);
+                r.commands, r.peakUnits);
     if (r.watched && r.result == PlayerBot::Result::Timeout) PrintStall(r, seed);
     std::fflush(stdout);
 }
@@ -308,11 +310,13 @@ bool Summarise(const std::vector<const PlayerBot::Report*>& runs, float& medianO
         filled += share >= 0.5f ? 1 : 0;
     }
     medianOut = Median(times);
+    int peak = 0;
+    for (const PlayerBot::Report* r : runs) peak = std::max(peak, r->peakUnits);
     auto percent = [n](int count) { return static_cast<int>(std::lround(100.0 * count / n)); };
-    std::printf("%-5d %-24s %5d %5d%% %5d%% %7s %7s %7d%% %7d%% ", first.level, first.mapName.c_str(), n,
+    std::printf("%-5d %-24s %5d %5d%% %5d%% %7s %7s %7d%% %7d%% %6d ", first.level, first.mapName.c_str(), n,
                 percent(ended), percent(quick), Clock(medianOut).c_str(),
                 Clock(times.empty() ? 0 : *std::max_element(times.begin(), times.end())).c_str(),
-                static_cast<int>(std::lround(100.0 * Median(shares))), percent(filled));
+                static_cast<int>(std::lround(100.0 * Median(shares))), percent(filled), peak);
     for (auto [team, count] : wins)
         std::printf(" %s %d%%", TeamName(static_cast<Team>(team)), percent(count));
     std::printf("\n");
@@ -388,8 +392,8 @@ int main(int argc, char** argv) {
     for (int l : levels)
         for (int s = 0; s < seeds; ++s) list.push_back({l, seed + static_cast<uint64_t>(s)});
 
-    std::printf("%-5s %-5s %-24s %-20s %4s %5s %6s %-13s %7s %6s\n", "level", "seed", "name", "template",
-                "diff", "teams", "tiles", "result", "time", "moves");
+    std::printf("%-5s %-5s %-24s %-20s %4s %5s %6s %-13s %7s %6s %6s\n", "level", "seed", "name", "template",
+                "diff", "teams", "tiles", "result", "time", "moves", "peak");
     std::vector<PlayerBot::Report> reports;
     if (jobs == 1) {
         // The game's log would drown the table; it is kept and only warnings are counted.
@@ -408,8 +412,8 @@ int main(int argc, char** argv) {
     if (seeds > 1 || levels.size() > 1) {
         std::printf("\n");
         if (reports.front().watched)
-            std::printf("%-5s %-24s %5s %6s %6s %7s %7s %8s %8s  %s\n", "level", "name", "runs", "ended",
-                        "<15:00", "median", "longest", "winner's", "half+", "wins");
+            std::printf("%-5s %-24s %5s %6s %6s %7s %7s %8s %8s %6s  %s\n", "level", "name", "runs", "ended",
+                        "<15:00", "median", "longest", "winner's", "half+", "peak", "wins");
         for (int l : levels) {
             std::vector<const PlayerBot::Report*> runs;
             for (const PlayerBot::Report& r : reports)
