@@ -56,8 +56,13 @@ for (const entry of late) {
 const lazyFiles = {};
 for (const [inGame, {file, size}] of Object.entries(JSON.parse(fs.readFileSync(lazyList, 'utf8'))))
   lazyFiles[inGame] = {url: copyInto('lazy', file), size};
+// The game's own files start downloading with the page, before its script asks for them (the
+// wasm and the data are fetched without credentials, as these preloads are).
+const preloads = [`<link rel="preload" href="${files['marchlands.js']}" as="script">`,
+  `<link rel="preload" href="${files['marchlands.wasm']}" as="fetch" crossorigin>`,
+  `<link rel="preload" href="${files['marchlands.data']}" as="fetch" crossorigin>`].join('\n');
 let html = fs.readFileSync(page, 'utf8');
-html = html.replace('/*FILES*/{}', JSON.stringify(files)).replace('/*LATE*/{}', JSON.stringify(lateFiles))
+html = html.replace('<!--PRELOADS-->', preloads).replace('/*FILES*/{}', JSON.stringify(files)).replace('/*LATE*/{}', JSON.stringify(lateFiles))
   .replace('/*LAZY*/{}', JSON.stringify(lazyFiles));
 fs.writeFileSync(path.join(outDir, 'index.html'), html);
 

@@ -49,7 +49,8 @@ nlohmann::json Point(ml::Vector2 p) {
 }
 
 // The centre of the match's perks button ("perks button") or of a perk's slot ("perk 0", ...), of
-// the first visible label with this text (or first line), or of the tile of this name.
+// the tile or the shown control of this name, or of the first visible label with this text (or
+// first line).
 nlohmann::json Find(const std::string& name) {
     if (Node* node = Node::instance.Get()) {
         if (name == "perks button")
@@ -61,9 +62,12 @@ nlohmann::json Find(const std::string& name) {
                 if (ml::RectTransform* rect = node->perkRects[i].Get())
                     return Point(rect->GetScreenRect().Center());
     }
-    if (ml::GameObject* g = ml::GameObject::Find(name))
+    if (ml::GameObject* g = ml::GameObject::Find(name)) {
         if (auto* tile = g->GetComponent<Tile>(); tile && ml::Camera::main())
             return Point(ml::Camera::main()->WorldToScreenPoint(tile->PivotPosition()).XY());
+        if (auto* rect = g->GetComponent<ml::RectTransform>(); rect && g->ActiveInHierarchy())
+            return Point(rect->GetScreenRect().Center());
+    }
     for (ml::GameObject* root : ml::Engine::Get().SceneRoots())
         for (ml::Label* label : root->GetComponentsInChildren<ml::Label>())
             if (label->text == name || label->text.rfind(name + "\n", 0) == 0)  // or a list row's first line
@@ -90,6 +94,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* marchlands_probe(const char* names) {
         {"screen", {ml::Screen::width, ml::Screen::height}},
         {"money", MyPlayerPrefs::instance ? MyPlayerPrefs::GetInt("money") : -1},
         {"levelsUnlocked0", MyPlayerPrefs::instance ? MyPlayerPrefs::GetInt("levelsUnlocked0") : -1},
+        {"matchStarts", MyPlayerPrefs::instance ? MyPlayerPrefs::GetInt("reviewTime") : -1},
         {"readOnly", MyPlayerPrefs::saveStatus.readOnly},
         {"gameOver", Node::instance && Node::instance->gameOver()},
         {"frameMs", MedianFrameTime()},

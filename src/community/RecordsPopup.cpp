@@ -65,7 +65,11 @@ bool RecordsPopup::ShowReply(const ml::HttpReply& reply) {
         if (i >= records->top.size()) continue;
         const RecordEntry& e = records->top[i];
         if (ml::Label* l = rows[i].rank.Get()) l->text = std::to_string(e.rank);
-        if (ml::Label* l = rows[i].author.Get()) l->text = OneLine(e.author, *l);
+        if (ml::Label* l = rows[i].author.Get()) {
+            l->text = OneLine(e.author, *l);
+            // The player's own record stands out among the others.
+            l->color = records->own && records->own->rank == e.rank ? kOwnColor : ml::Color::White();
+        }
         if (ml::Label* l = rows[i].time.Get()) l->text = MapServer::RecordTime(e.time);
     }
     SetStatus(records->top.empty() ? Tools::TranslateText("No records on this map yet.") : std::string());

@@ -12,6 +12,8 @@
 // failure or an empty list says so where the rows would be.
 class RecordsPopup : public ml::ComponentT<RecordsPopup, Popup> {
 public:
+    static constexpr ml::Color kOwnColor{1, 0.86f, 0.35f, 1};
+
     // --- set by Open ---
     std::string mapKey;
     std::string mapName;

@@ -479,6 +479,9 @@ TEST_F(HostileServerTest, TheRecordsListShowsWhatCanBeReadAndSaysWhatCannot) {
         EXPECT_EQ(p->ownText->text, c.own);
         if (c.rows) {
             EXPECT_EQ(p->rows[1].author->text, "Bo");
+            EXPECT_EQ(p->rows[1].author->color, RecordsPopup::kOwnColor)
+                << "the player's own place stands out";
+            EXPECT_NE(p->rows[0].author->color, RecordsPopup::kOwnColor);
         }
     }
 }

@@ -104,13 +104,18 @@ private:
     bool started_ = false;
 };
 
-std::string UploadRequest(const std::string& name) {
+// The document of a one-tile map the server takes.
+std::string SmallMap(const std::string& name) {
     const nlohmann::ordered_json doc = {
         {"tiles", nlohmann::json::array({{{"e", true}, {"t", 1}, {"tn", "Texas"}}})},
         {"templateName", "US Southwest"},
         {"mapName", name}};
+    return doc.dump();
+}
+
+std::string UploadRequest(const std::string& name) {
     const std::string body =
-        "author=proxied&map_name=" + Encode(name) + "&description=d&json_data=" + Encode(doc.dump());
+        "author=proxied&map_name=" + Encode(name) + "&description=d&json_data=" + Encode(SmallMap(name));
     return "POST /upload_map HTTP/1.1\r\nHost: maps\r\nContent-Type: application/x-www-form-urlencoded\r\n"
            "Content-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -229,17 +234,25 @@ TEST(DeployTest, TheServerWorksUnderTheUnitsLimits) {
         if (a == cert.key) a = folder.File("key.pem");
         args.push_back(std::move(a));
     }
+    // A sanitizer build's leak check traces the process at exit, which the filter forbids, as
+    // it should: the check is left out for this one run.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
     ServerProcess server;
-    ASSERT_TRUE(server.Start(args, folder.Path().string())) << server.Log();
+    const bool started = server.Start(args, folder.Path().string());
+    if (sanitizer) {
+        setenv("ASAN_OPTIONS", sanitizer, 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
+    ASSERT_TRUE(started) << server.Log();
 
     HttpsClient https(cert.cert);
-    const nlohmann::ordered_json doc = {
-        {"tiles", nlohmann::json::array({{{"e", true}, {"t", 1}, {"tn", "Texas"}}})},
-        {"templateName", "US Southwest"},
-        {"mapName", "Confined"}};
-    const HttpResult upload = https.PostForm(
-        server.mapPort, "/upload_map",
-        {{"author", "a"}, {"map_name", "Confined"}, {"description", "d"}, {"json_data", doc.dump()}});
+    const HttpResult upload = https.PostForm(server.mapPort, "/upload_map",
+                                             {{"author", "a"},
+                                              {"map_name", "Confined"},
+                                              {"description", "d"},
+                                              {"json_data", SmallMap("Confined")}});
     EXPECT_NE(upload.body.find("successful"), std::string::npos) << upload.body << server.Log();
     for (const char* path : {"/popular?item_index=0&count=6", "/map_name?map_name=conf&item_index=0&count=6",
                              "/get_map_new?map_id=1&downloaded=0", "/add_metrics_new?mode=1&map_id=1",

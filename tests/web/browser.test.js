@@ -29,10 +29,11 @@ after(async () => {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The plain loopback file server these tests use has no message service and no TLS, and the
-// game asks only over HTTPS: the menu's news request to the page's origin fails, and the browser
-// says so on the console. Only that line is let through.
-const kNoServer = /^Failed to load resource: net::ERR_SSL_PROTOCOL_ERROR https:\/\/[^/]+\/messages_get\?/;
+// The plain loopback file server these tests use has no map server behind it and no TLS, and
+// the game asks the map server (the menu's news, a map's records) only over HTTPS: those requests
+// to the page's origin fail, and the browser says so on the console. Only those lines are let
+// through.
+const kNoServer = /^Failed to load resource: net::ERR_SSL_PROTOCOL_ERROR https:\/\/127\.0\.0\.1:\d+\/[a-z_]+\?/;
 function realErrors(errors) {
   return errors.filter((e) => !kNoServer.test(e));
 }
@@ -178,6 +179,75 @@ test('a touch held on a perk shows its description, as hovering does on the desk
   await h.shot(page, 'perk-held-844x390.png');
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
   await cdp.detach();
+  assert.deepStrictEqual(realErrors(errors), []);
+  await ctx.close();
+});
+
+// The desktop's services in the page: interstitial house advertisements between matches, after
+// five match starts the menu's request for a rating, whose button opens the review page in a new
+// tab, and the rewarded house advertisement behind Free Coins, which pays once it has run.
+test('a house advertisement pays, and the review link opens its page in a new tab', async () => {
+  const reviewPage = 'https://127.0.0.1:9/review';
+  const ctx = await browser.createIncognitoBrowserContext();
+  const page = await ctx.newPage();
+  await page.evaluateOnNewDocument((address) => {
+    // The pages the game opens, by their address and target (not loaded: the test is offline).
+    window.opened = [];
+    window.open = (where, target, features) => {
+      window.opened.push([where, target, features]);
+      return {};
+    };
+    Object.defineProperty(window, 'Module', {configurable: true, set(m) {
+      m.preRun.push(() => { window.ENV.MARCHLANDS_REVIEW_URL = address; });
+      Object.defineProperty(window, 'Module', {value: m, writable: true, configurable: true});
+    }});
+  }, reviewPage);
+  const errors = h.consoleErrors(page);
+  await page.setViewport(kPhoneLandscape);
+  await page.goto(url, {waitUntil: 'load'});
+  await h.waitForFrame(page);
+
+  // The tutorial, the next level and its retries up to five match starts, then back to the
+  // menu, which asks. Between matches an interstitial house advertisement shows now and then;
+  // its close button comes after a few seconds.
+  await winTutorial(page);
+  await h.tap(page, await h.where(page, 'Next Level'));
+  let interstitials = 0;
+  await h.until(page, async () => {
+    const s = await h.probe(page, ['Advertisement', 'CloseAd', 'RetryButton', 'MenuButton', 'Rate the game']);
+    if (s.found['Rate the game']) return true;
+    if (s.found.Advertisement) {
+      if (interstitials++ === 0) await h.shot(page, 'house-ad-interstitial-844x390.png');
+      if (s.found.CloseAd) await h.tap(page, s.found.CloseAd);
+    } else if (s.matchStarts < 5 && s.found.RetryButton) {
+      await h.tap(page, s.found.RetryButton);
+    } else if (s.found.MenuButton) {
+      await h.tap(page, s.found.MenuButton);
+    }
+    await pause(700);
+    return false;
+  }, 'the menu asking for a rating', 90000);
+  assert.ok(interstitials > 0, 'an interstitial house advertisement showed between matches');
+  const rate = await h.where(page, 'Rate the game');
+  await h.shot(page, 'review-844x390.png');
+  await h.tap(page, rate);
+  await h.until(page, async () => (await page.evaluate('window.opened')).length, 'the review page');
+  assert.deepStrictEqual(await page.evaluate('window.opened'), [[reviewPage, '_blank', 'noopener']]);
+
+  // The free coins are a rewarded house advertisement, open once the tutorial is won.
+  const before = (await h.probe(page)).money;
+  await h.tap(page, await h.where(page, 'Free Coins'));
+  await h.tap(page, await h.where(page, 'Watch'));
+  await pause(1000);
+  await h.shot(page, 'house-ad-rewarded-844x390.png');
+  await pause(5000);  // its countdown
+  await h.until(page, async () => {
+    const s = await h.probe(page, ['CloseAd']);
+    if (s.money > before) return true;
+    if (s.found.CloseAd) await h.tap(page, s.found.CloseAd);
+    await pause(500);
+    return false;
+  }, 'the reward', 20000);
   assert.deepStrictEqual(realErrors(errors), []);
   await ctx.close();
 });

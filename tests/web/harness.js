@@ -24,6 +24,15 @@ async function launch() {
 // Opens the game in a new tab and waits for its first frame; collects the console's errors.
 async function openGame(browser, url, viewport, options = {}) {
   const page = await browser.newPage();
+  const errors = consoleErrors(page);
+  await page.setViewport(viewport);
+  await page.goto(url, {waitUntil: 'load'});
+  await waitForFrame(page, options.timeout);
+  return {page, errors};
+}
+
+// The page's console errors and uncaught exceptions, as they come.
+function consoleErrors(page) {
   const errors = [];
   // A failed resource is named by its address, which the console line leaves out.
   page.on('console', (m) => {
@@ -32,10 +41,7 @@ async function openGame(browser, url, viewport, options = {}) {
     errors.push(/^Failed to load resource/.test(m.text()) && at ? `${m.text()} ${at}` : m.text());
   });
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport(viewport);
-  await page.goto(url, {waitUntil: 'load'});
-  await waitForFrame(page, options.timeout);
-  return {page, errors};
+  return errors;
 }
 
 async function waitForFrame(page, timeout = 90000) {
@@ -101,7 +107,7 @@ async function shot(page, name) {
   return file;
 }
 
-module.exports = {launch, openGame, waitForFrame, probe, until, where, tap, click, touchDrag, shot,
+module.exports = {launch, openGame, consoleErrors, waitForFrame, probe, until, where, tap, click, touchDrag, shot,
   serve, webRoot, buildDir, shots};
 
 // The pixels of a PNG file (8 bits a channel, grey, RGB or RGBA, not interlaced) as RGBA.

@@ -194,9 +194,9 @@ CAMPAIGN_LEVELS = [
 # thousand seeds no team wins more than 60 % of them (marchlands-sim --battle --all --seeds
 # 1000), and a team the description names as the favourite is the one that wins most often.
 # Starting numbers are set for that, not equal. `ring` places the teams of `teams` around tile
-# `centre`, the given number of steps from it and as far apart as the ring allows; `clusters`
-# sets small rings of them at `count` places all over the layout (see build). `maxScale` scales
-# every tile's room.
+# `centre`, the given number of steps from it and as far apart as the ring allows; `spread`
+# places them all over the layout, `places` times each; `clusters` sets small rings of them at
+# `count` places all over the layout (see build). `maxScale` scales every tile's room.
 AI_BATTLES = [
     L(file='B00 Four Way Frontier', name='Four Way Frontier', template='US West', difficulty=5,
       starts={'Red': [('Alaska', 20)], 'Green': [('California', 14)], 'Blue': [('Oregon', 20)],
@@ -217,9 +217,8 @@ AI_BATTLES = [
       starts={'Red': [('United States', 20)], 'Green': [('China', 20)], 'Blue': [('Brazil', 20)],
               'Yellow': [('Russia', 20)], 'Purple': [('Germany', 20)], 'Orange': [('Australia', 20)]},
       neutral=0.35, description='Six teams, the whole world.'),
-    L(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=18,
-      maxScale=0.5, starts={}, centre='Saline County, Kansas',
-      clusters=dict(count=24, pairs=True, distance=2, population=15, tiles=2, populations={'Green': 4}),
+    L(file='B05 Counties at War', name='Counties at War', template='US Counties', difficulty=20,
+      maxScale=0.5, starts={}, centre='Saline County, Kansas', spread=dict(places=6, population=15, tiles=3),
       teams=['Red', 'Green', 'Blue', 'Yellow'], neutral=0.05,
       description='Four teams start all over the country and fight for every one of its three thousand counties.'),
     L(file='B06 Canyon Standoff', name='Canyon Standoff', template='US Southwest', difficulty=4,
@@ -389,8 +388,13 @@ def build(level, templates, map_id, player):
     rng = random.Random(f"{level['file']}")
     teams = level.get('rivals', []) + level.get('teams', [])
     ring = level.get('ring')
+    spread = level.get('spread')
     clusters = level.get('clusters')
-    if clusters:
+    if spread:
+        for team, name in spread_places(t['links'], playing, level['centre'], teams, spread['places']):
+            claim(team, name, spread.get('populations', {}).get(team, spread['population']),
+                  spread.get('tiles', 1))
+    elif clusters:
         # Small rings of teams at `count` places spread over the layout, so that no team owns a
         # region: every place is fought over from the start. With `pairs` each ring holds two
         # teams, every pair of teams meeting as often as every other and each team in turn set
