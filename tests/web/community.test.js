@@ -26,8 +26,7 @@ before(async () => {
   {stdio: 'ignore'});
   server = spawn(serverBinary, ['--bind', '127.0.0.1', '--map-port', '0', '--message-port', '0', '--admin-port', '0',
     '--cert', path.join(dir, 'cert.pem'), '--key', path.join(dir, 'key.pem'), '--database', path.join(dir, 'maps.db'),
-    '--web-root', h.webRoot, '--game-resources', path.join(__dirname, '../../Resources'),
-    '--replay-checker', path.join(nativeBuild, 'tools/replaycheck/marchlands-replay-check')],
+    '--web-root', h.webRoot, '--game-resources', path.join(__dirname, '../../Resources')],
   {cwd: dir, stdio: ['ignore', 'pipe', 'inherit']});
   const port = await new Promise((resolve, reject) => {
     let out = '';
